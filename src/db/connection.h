@@ -1,0 +1,48 @@
+#pragma once
+// The engine's connection handle and the backend interface. A host opens a
+// Connection and hands its pointer (the opaque engine handle) to the module;
+// whoever opened a connection closes it (deletes it).
+#include "db/value.h"
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+// Forward-only rows of one executed statement.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int i) const = 0;
+    // Type the backend knows for the column (declared type of a table column),
+    // Unknown for expressions; a query's declared field types decide then.
+    virtual FieldType columnType(int i) const = 0;
+    // Moves to the next row; false when there is none. The first call moves to the first row.
+    virtual bool next() = 0;
+    virtual Value value(int i) const = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // Runs one statement. Parameters are marked ?1, ?2, ... in sqlText, each number
+    // standing for params[n-1] wherever it occurs. Throws platform::EDatabaseError.
+    virtual std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) = 0;
+    virtual QString backendName() const = 0;
+    // Rows changed by the last DML statement.
+    virtual qint64 rowsAffected() const = 0;
+};
+
+using EngineHandle = Connection *;
+
+// Opens a connection from a parameter list ("NAME=VALUE" lines, as a Database
+// keeps them). The embedded backend reads "SERVER NAME" as the host database
+// directory. Throws platform::EDatabaseError.
+std::unique_ptr<Connection> connect(const QString &driverName, const QStringList &params);
+
+// Value of NAME in a "NAME=VALUE" list (name before the first '='), case-insensitive;
+// null QString when absent.
+QString paramValue(const QStringList &params, const QString &name);
+
+} // namespace db
