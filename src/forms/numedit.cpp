@@ -1,0 +1,374 @@
+#include "forms/numedit.h"
+#include "platform/beep.h"
+#include "platform/format.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+
+namespace forms {
+
+namespace {
+
+constexpr QChar kBackspace(8), kCopy(3), kPaste(22), kCut(24);
+// QLineEdit keeps this much space between its contents rectangle and the text.
+constexpr int kLineEditHMargin = 2;
+
+bool isClipboardChar(QChar c) { return c == kCopy || c == kPaste || c == kCut; }
+
+// The character a key press types, as the edit control's key-press step sees
+// it, or a null QChar for keys that type nothing (arrows, Delete, Tab...).
+QChar typedChar(const QKeyEvent *e)
+{
+    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    switch (e->key()) {
+    case Qt::Key_Backspace: return kBackspace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Escape: return QChar(27);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return {};
+    default: break;
+    }
+    if (mods & Qt::AltModifier)
+        return {};
+    if (mods & Qt::ControlModifier) {
+        if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+            return QChar(e->key() - Qt::Key_A + 1);
+        return {};
+    }
+    const QString t = e->text();
+    if (!t.isEmpty() && t.at(0).isPrint())
+        return t.at(0);
+    return {};
+}
+
+bool windowOnlyReason(Qt::FocusReason r)
+{
+    // Focus that comes and goes with the window's activation or a pop-up is not
+    // an entry into or exit from the control.
+    return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason;
+}
+
+} // namespace
+
+TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
+{
+    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+double TNumEdit::parseNumber(const QString &text, QChar decimalSeparator)
+{
+    QString work = QStringLiteral("0");
+    bool separatorSeen = false;
+    for (QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            work += c;
+        } else if (c == decimalSeparator && !separatorSeen) {
+            work += QLatin1Char('.');
+            separatorSeen = true;
+        }
+    }
+    if (work == QLatin1String("0"))
+        return 0.0;
+    if (work.endsWith(QLatin1Char('.')))
+        work += QLatin1Char('0');
+    double v = work.toDouble();
+    if (text.startsWith(QLatin1Char('-')))
+        v = -v;
+    return v == 0.0 ? 0.0 : v; // no negative zero
+}
+
+double TNumEdit::Value() const
+{
+    return parseNumber(text(), platform::formatSettings().decimalSeparator);
+}
+
+QString TNumEdit::fixedText(double v) const
+{
+    return platform::FormatNumber(v, m_decimals, false);
+}
+
+QString TNumEdit::PaintedText() const
+{
+    return platform::FormatNumber(Value(), m_decimals, m_showSeparator);
+}
+
+void TNumEdit::SetValue(double x)
+{
+    setText(fixedText(x));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::SetDecimals(int n)
+{
+    const double v = Value();
+    m_decimals = qBound(0, n, 255);
+    setText(fixedText(v));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::SetShowSeparator(bool on)
+{
+    if (on == m_showSeparator)
+        return;
+    m_showSeparator = on;
+    update();
+}
+
+void TNumEdit::SetAlignment(Qt::Alignment a)
+{
+    a &= Qt::AlignHorizontal_Mask;
+    if (a == Alignment())
+        return;
+    QLineEdit::setAlignment(a | Qt::AlignVCenter);
+    if (hasFocus())
+        selectAll();
+}
+
+bool TNumEdit::wholeTextSelected() const
+{
+    // An empty box counts as wholly selected: a typed "-" becomes its text.
+    return selectedText().size() == text().size();
+}
+
+bool TNumEdit::inRange() const
+{
+    if (m_minValue == 0 && m_maxValue == 0)
+        return true;
+    const double v = Value();
+    return m_minValue <= v && v <= m_maxValue;
+}
+
+TNumEdit::KeyAction TNumEdit::filterKey(QChar &ch)
+{
+    const QChar dec = platform::formatSettings().decimalSeparator;
+    if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
+        ch = dec;
+
+    const bool accepted = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char(',')
+        || ch == QLatin1Char('-') || ch == QLatin1Char('.') || ch == kBackspace || isClipboardChar(ch);
+    if (!accepted)
+        return KeyAction::Refuse;
+
+    QString t = text();
+    int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const bool selected = hasSelectedText();
+
+    // Nothing goes in front of the minus sign.
+    if (Value() < 0 && start == 0 && !selected && ch != QLatin1Char('-'))
+        return KeyAction::Refuse;
+
+    if (ch == dec && m_decimals == 0)
+        return KeyAction::Refuse;
+
+    if (ch == QLatin1Char('-') && !wholeTextSelected()) {
+        const double v = Value();
+        QString nt = t;
+        if (v > 0)
+            nt.prepend(QLatin1Char('-'));
+        else if (v < 0)
+            nt.remove(0, 1);
+        if (nt != t)
+            setText(nt);
+        setCursorPosition(qBound(0, start + int(nt.size() - t.size()), int(nt.size())));
+        return KeyAction::Done;
+    }
+
+    if (ch == dec && !wholeTextSelected()) {
+        const int at = t.indexOf(dec);
+        if (at >= 0) {
+            setCursorPosition(at + 1);
+            return KeyAction::Done;
+        }
+        if (start + m_decimals < t.size()) {
+            setText(t.left(start + m_decimals));
+            setCursorPosition(start);
+        }
+        return KeyAction::Insert;
+    }
+
+    // Decimal-place limit. Backspace and the clipboard keys change no digit
+    // count by themselves, so they pass untouched.
+    if (ch != kBackspace && !isClipboardChar(ch)) {
+        t = text();
+        start = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int at = t.indexOf(dec);
+        if (at >= 0 && start > at && !hasSelectedText() && t.size() - at - 1 >= m_decimals) {
+            if (start >= t.size())
+                return KeyAction::Refuse;
+            setText(t.left(t.size() - 1));
+            setCursorPosition(start);
+        }
+    }
+    return KeyAction::Insert;
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent *e)
+{
+    e->accept();
+    if (OnKeyDown) {
+        int key = e->key();
+        if (!platform::runHandler([&] { OnKeyDown(this, key, e->modifiers()); }) || key == 0)
+            return;
+    }
+    QChar ch = typedChar(e);
+    if (ch.isNull()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (OnKeyPress) {
+        if (!platform::runHandler([&] { OnKeyPress(this, ch); }) || ch.isNull())
+            return;
+    }
+    const QString before = text();
+    const int beforeCursor = cursorPosition();
+    switch (filterKey(ch)) {
+    case KeyAction::Refuse:
+        platform::Beep();
+        return;
+    case KeyAction::Done:
+        return;
+    case KeyAction::Insert:
+        break;
+    }
+    if (ch.unicode() < 32) { // Backspace and the clipboard keys: the edit's own handling
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    QKeyEvent typed(QEvent::KeyPress, e->key(), Qt::NoModifier, QString(ch), e->isAutoRepeat());
+    QLineEdit::keyPressEvent(&typed);
+    // The box does not scroll: a character that would not fit is refused.
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (qRound(line.naturalTextWidth()) + 1 > textLineRect().width() && text().size() > before.size()) {
+        setText(before);
+        setCursorPosition(beforeCursor);
+        platform::Beep();
+    }
+}
+
+void TNumEdit::focusInEvent(QFocusEvent *e)
+{
+    // A window's activation enters the control the first time only.
+    if (m_entered || e->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusInEvent(e);
+        return;
+    }
+    m_entered = true;
+    setText(fixedText(Value()));
+    QLineEdit::focusInEvent(e);
+    platform::runHandler([&] {
+        if (OnEnter)
+            OnEnter(this);
+    });
+    selectAll();
+    m_selectAfterClick = e->reason() == Qt::MouseFocusReason;
+    update();
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (windowOnlyReason(e->reason()) || !m_entered)
+        return;
+    if (!inRange()) {
+        if (OnOutOfRange)
+            platform::runHandler([&] { OnOutOfRange(this); });
+        else
+            platform::Beep();
+        selectAll();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_entered = false;
+    update();
+    platform::runHandler([&] {
+        if (OnExit)
+            OnExit(this);
+    });
+}
+
+void TNumEdit::hideEvent(QHideEvent *e)
+{
+    // A window shown again is entered afresh.
+    m_entered = false;
+    QLineEdit::hideEvent(e);
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent *e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (m_selectAfterClick) {
+        m_selectAfterClick = false;
+        selectAll();
+    }
+}
+
+QRect TNumEdit::textLineRect() const
+{
+    // The rectangle QLineEdit lays its single line of text into.
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+    r = r.marginsRemoved(textMargins());
+    const QFontMetrics fm = fontMetrics();
+    const int top = r.y() + (r.height() - fm.height() + 1) / 2;
+    return QRect(r.x() + kLineEditHMargin, top, r.width() - 2 * kLineEditHMargin, fm.height());
+}
+
+void TNumEdit::paintEvent(QPaintEvent *e)
+{
+    if (m_entered) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    // Unfocused: the formatted value, laid out and placed as QLineEdit places
+    // its own text, so it stands exactly where the edited text stands.
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    p.setClipRect(contents);
+
+    QTextLayout layout(PaintedText(), font());
+    QTextOption option = layout.textOption();
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+
+    const QFontMetrics fm = fontMetrics();
+    const QRect lineRect = textLineRect();
+    const int minLB = qMax(0, -fm.minLeftBearing());
+    const int minRB = qMax(0, -fm.minRightBearing());
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1 + minRB;
+    int hscroll = 0;
+    const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), Alignment());
+    if (minLB + widthUsed <= lineRect.width()) {
+        if (a & Qt::AlignRight)
+            hscroll = widthUsed - lineRect.width() + 1;
+        else if (a & Qt::AlignHCenter)
+            hscroll = (widthUsed - lineRect.width()) / 2;
+        hscroll -= minLB;
+    }
+    const QPoint topLeft = lineRect.topLeft() - QPoint(hscroll, qRound(line.ascent()) - fm.ascent());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    layout.draw(&p, topLeft);
+}
+
+} // namespace forms
