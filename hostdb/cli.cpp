@@ -1,0 +1,296 @@
+#include "hostdb/cli.h"
+#include "hostdb/hostdb.h"
+
+#include "db/database.h"
+#include "db/query.h"
+#include "db/sqlite_backend.h"
+#include "platform/exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace hostdb::cli {
+
+namespace {
+
+const char usageText[] =
+    "usage:\n"
+    "  orvex-hostdb create DIR [--labels N] [--seed S] [--role-password P]\n"
+    "  orvex-hostdb sql DIR [--param NAME=VALUE]... STATEMENT\n"
+    "\n"
+    "create makes a new host database with demo data in DIR (which must not exist or be empty).\n"
+    "  The password of the role ORVEX_USER comes from --role-password or the environment\n"
+    "  variable ORVEX_ROLE_PASSWORD; with neither, a random one is made and written to\n"
+    "  DIR/role-password (readable by the owner only). Only a salted hash is stored.\n"
+    "sql runs one Oracle-dialect statement and prints the rows tab-separated after a\n"
+    "  header line of field names. A parameter value dd/mm/yyyy binds as a date, a number\n"
+    "  as a number, anything else as text.\n";
+
+int usage(QTextStream &err, const QString &problem)
+{
+    err << "orvex-hostdb: " << problem << "\n\n" << usageText;
+    err.flush();
+    return 2;
+}
+
+bool dirIsEmpty(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+}
+
+int create(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString dir;
+    Options opts;
+    opts.labels = 100000;
+    QString rolePw = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &v) {
+            if (i + 1 >= args.size())
+                return false;
+            v = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--labels")) {
+            bool ok = false;
+            if (!value(v) || (opts.labels = v.toLongLong(&ok), !ok) || opts.labels < 0)
+                return usage(err, QStringLiteral("--labels needs a number of labels (0 or more)"));
+        } else if (a == QLatin1String("--seed")) {
+            bool ok = false;
+            if (!value(v) || (opts.seed = v.toULongLong(&ok), !ok))
+                return usage(err, QStringLiteral("--seed needs a whole number"));
+        } else if (a == QLatin1String("--role-password")) {
+            if (!value(rolePw) || rolePw.isEmpty())
+                return usage(err, QStringLiteral("--role-password needs a password"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(err, QStringLiteral("unknown option %1").arg(a));
+        } else if (dir.isEmpty()) {
+            dir = a;
+        } else {
+            return usage(err, QStringLiteral("more than one directory given"));
+        }
+    }
+    if (dir.isEmpty())
+        return usage(err, QStringLiteral("create needs a directory"));
+    const QFileInfo fi(dir);
+    if (fi.exists() && (!fi.isDir() || !dirIsEmpty(dir))) {
+        err << "orvex-hostdb: " << dir
+            << (fi.isDir() ? " is not empty; create makes a new host database only in a new or empty directory\n"
+                           : " exists and is not a directory\n");
+        err.flush();
+        return 2;
+    }
+    const bool generatedPw = rolePw.isEmpty();
+    opts.rolePassword = generatedPw ? randomRolePassword() : rolePw;
+    try {
+        const GenerateStats st = generate(dir, opts);
+        if (generatedPw) {
+            const QString pwFile = QDir(dir).filePath(QStringLiteral("role-password"));
+            QFile f(pwFile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw platform::Exception(QStringLiteral("cannot write %1").arg(pwFile));
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.write(opts.rolePassword.toUtf8() + '\n');
+            f.close();
+            err << "orvex-hostdb: no role password given; a random one is in " << pwFile << "\n";
+        }
+        out << "created " << dir << ": " << st.companies << " companies, " << st.warehouses << " warehouses, "
+            << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
+            << st.labelsInStock << " in stock)\n";
+    } catch (const std::exception &e) {
+        err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";
+        err.flush();
+        return 1;
+    }
+    out.flush();
+    err.flush();
+    return 0;
+}
+
+int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString dir, statement;
+    bool haveStatement = false;
+    std::vector<std::pair<QString, QString>> params;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--param")) {
+            if (i + 1 >= args.size())
+                return usage(err, QStringLiteral("--param needs NAME=VALUE"));
+            const QString p = args[++i];
+            const qsizetype eq = p.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                return usage(err, QStringLiteral("--param needs NAME=VALUE, not %1").arg(p));
+            QString name = p.left(eq);
+            if (name.startsWith(QLatin1Char(':')))
+                name.remove(0, 1);
+            params.emplace_back(name, p.mid(eq + 1));
+        } else if (dir.isEmpty()) {
+            dir = a;
+        } else if (!haveStatement) {
+            statement = a;
+            haveStatement = true;
+        } else {
+            return usage(err, QStringLiteral("give the statement as one argument (quote it)"));
+        }
+    }
+    if (dir.isEmpty() || !haveStatement)
+        return usage(err, QStringLiteral("sql needs a directory and a statement"));
+    if (!QFileInfo(dir).isDir()) {
+        err << "orvex-hostdb: no host database directory " << dir << "\n";
+        err.flush();
+        return 1;
+    }
+    if (!isHostDatabase(dir)) {
+        err << "orvex-hostdb: " << dir << " holds no host database\n";
+        err.flush();
+        return 1;
+    }
+    try {
+        registerStoredCode();
+        std::unique_ptr<db::Connection> conn = db::sqlite::open(dir);
+        db::Database database(QStringLiteral("Data_Base"));
+        database.setHandle(conn.get());
+        int rc = 0;
+        {
+            db::Query q(QStringLiteral("Data_Base"));
+            q.setUniDirectional(true);
+            q.setSqlText(statement);
+            for (const auto &[name, value] : params)
+                q.paramByName(name).setValue(paramValue(value));
+            q.open();
+            if (q.fieldCount() > 0) {
+                QStringList header;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    header << q.fields(i).fieldName();
+                out << header.join(QLatin1Char('\t')) << '\n';
+                for (; !q.eof(); q.next()) {
+                    QStringList cells;
+                    for (int i = 0; i < q.fieldCount(); ++i)
+                        cells << cellText(q.fields(i).value());
+                    out << cells.join(QLatin1Char('\t')) << '\n';
+                }
+            }
+            q.close();
+        }
+        database.setHandle(nullptr);
+        out.flush();
+        return rc;
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";
+        err.flush();
+        return 1;
+    }
+}
+
+} // namespace
+
+QString oracleNumberText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (v == 0)
+        return QStringLiteral("0");
+    // 15 significant digits: what a double holds of a decimal NUMBER.
+    const int intDigits = std::abs(v) >= 1 ? int(std::floor(std::log10(std::abs(v)))) + 1 : 0;
+    const int decimals = std::clamp(15 - intDigits, 0, 40);
+    QString s = QString::number(v, 'f', decimals);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    if (s == QLatin1String("-0") || s.isEmpty())
+        s = QStringLiteral("0");
+    return s;
+}
+
+QString cellText(const db::Value &v)
+{
+    switch (v.type()) {
+    case db::FieldType::Unknown:
+        return {};
+    case db::FieldType::Integer:
+        return QString::number(v.asInteger());
+    case db::FieldType::Float:
+        return oracleNumberText(v.asFloat());
+    case db::FieldType::DateTime: {
+        const double d = v.asDateTime();
+        const qint64 secs = qint64(std::llround(d * 86400.0));
+        const qint64 day = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+        const qint64 rest = secs - day * 86400;
+        const QDate date = QDate(1899, 12, 30).addDays(day);
+        QString s = date.toString(QStringLiteral("dd/MM/yyyy"));
+        if (rest != 0)
+            s += QStringLiteral(" %1:%2:%3")
+                     .arg(rest / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(rest / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(rest % 60, 2, 10, QLatin1Char('0'));
+        return s;
+    }
+    case db::FieldType::Blob:
+        return QStringLiteral("(BLOB %1 bytes)").arg(v.asBlob().size());
+    case db::FieldType::String:
+        break;
+    }
+    QString s = v.asString();
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return s;
+}
+
+db::Value paramValue(const QString &text)
+{
+    static const QRegularExpression dateRe(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
+    static const QRegularExpression numRe(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (const auto m = dateRe.match(text); m.hasMatch()) {
+        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (d.isValid())
+            return db::Value::fromDateTime(double(QDate(1899, 12, 30).daysTo(d)));
+    }
+    if (numRe.match(text).hasMatch()) {
+        bool ok = false;
+        const qint64 i = text.toLongLong(&ok);
+        if (ok)
+            return db::Value::fromInteger(i);
+        const double d = text.toDouble(&ok);
+        if (ok)
+            return db::Value::fromFloat(d);
+    }
+    return db::Value::fromString(text);
+}
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty())
+        return usage(err, QStringLiteral("no command"));
+    const QString cmd = args.first();
+    if (cmd == QLatin1String("create"))
+        return create(args.mid(1), out, err);
+    if (cmd == QLatin1String("sql"))
+        return sqlCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+        out << usageText;
+        out.flush();
+        return 0;
+    }
+    return usage(err, QStringLiteral("unknown command %1").arg(cmd));
+}
+
+} // namespace hostdb::cli

@@ -1,0 +1,64 @@
+#pragma once
+// The host database stand-in: a directory with one SQLite file per schema
+// (SCHEMA.sqlite), which the engine attaches under the schema's name. DATE
+// columns hold days since 1899-12-30 (platform::TDateTime), midnight for plain
+// dates. Every function here throws platform::Exception with a readable text.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace hostdb {
+
+// ORVEX, ORVEX_FIS, ORVEX_VEN, ORVEX_PCP, ORVEX_MAT.
+QStringList schemaNames();
+
+// DIR/SCHEMA.sqlite.
+QString schemaFile(const QString &dir, const QString &schema);
+
+// True when dir holds the file of every schema.
+bool isHostDatabase(const QString &dir);
+
+// Creates the schema files with every table, key and index in dir (made when
+// missing), and the fixed rows of the stored code (error wordings). No demo
+// data and no role password: see setRolePassword. Refuses a dir that already
+// holds a schema file.
+void createSchema(const QString &dir);
+
+// Stores a salted hash of the password of the role ORVEX_USER (never the
+// password itself), replacing the one before.
+void setRolePassword(const QString &dir, const QString &password);
+
+// A random password of the deployed form: 29 upper-case letters and digits,
+// starting with a letter (an unquoted Oracle identifier).
+QString randomRolePassword();
+
+struct Options {
+    qint64 labels = 20000;
+    quint64 seed = 1;
+    // Print dates run over the months before this day; together with the seed
+    // it fixes every generated value.
+    QDate today = QDate::currentDate();
+    // Empty: no role password is stored (setRolePassword can do it later).
+    QString rolePassword;
+};
+
+struct GenerateStats {
+    qint64 companies = 0;
+    qint64 warehouses = 0;
+    qint64 lines = 0;
+    qint64 products = 0;
+    qint64 labels = 0;
+    qint64 labelsInStock = 0; // neither cancelled nor shipped
+    double loadSeconds = 0;   // rows written
+    double indexSeconds = 0;  // indexes and planner statistics made after the load
+};
+
+// createSchema, then the demo data: companies with bitmap logos and company
+// permissions, warehouses, product lines, products and opts.labels labels.
+GenerateStats generate(const QString &dir, const Options &opts = {});
+
+// Announces the stored code to the engine and installs it on every SQLite
+// connection the engine opens from now on. Safe to call more than once.
+void registerStoredCode();
+
+} // namespace hostdb
