@@ -249,7 +249,7 @@ void TNumEdit::keyPressEvent(QKeyEvent *e)
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    if (qRound(line.naturalTextWidth()) + 1 > textLineRect().width() && text().size() > before.size()) {
+    if (qRound(line.naturalTextWidth()) + 1 > textLineRect(text()).width() && text().size() > before.size()) {
         setText(before);
         setCursorPosition(beforeCursor);
         platform::Beep();
@@ -313,16 +313,17 @@ void TNumEdit::mousePressEvent(QMouseEvent *e)
     }
 }
 
-QRect TNumEdit::textLineRect() const
+QRect TNumEdit::textLineRect(const QString &shown) const
 {
-    // The rectangle QLineEdit lays its single line of text into.
+    // The rectangle QLineEdit (Qt 6.4) lays its single line of text into.
     QStyleOptionFrame opt;
     initStyleOption(&opt);
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
     r = r.marginsRemoved(textMargins());
     const QFontMetrics fm = fontMetrics();
-    const int top = r.y() + (r.height() - fm.height() + 1) / 2;
-    return QRect(r.x() + kLineEditHMargin, top, r.width() - 2 * kLineEditHMargin, fm.height());
+    const int height = qMax(fm.boundingRect(shown).height(), fm.height());
+    const int top = r.y() + (r.height() - height + 1) / 2;
+    return QRect(r.x() + kLineEditHMargin, top, r.width() - 2 * kLineEditHMargin, height);
 }
 
 void TNumEdit::paintEvent(QPaintEvent *e)
@@ -353,18 +354,15 @@ void TNumEdit::paintEvent(QPaintEvent *e)
     layout.endLayout();
 
     const QFontMetrics fm = fontMetrics();
-    const QRect lineRect = textLineRect();
-    const int minLB = qMax(0, -fm.minLeftBearing());
-    const int minRB = qMax(0, -fm.minRightBearing());
-    const int widthUsed = qRound(line.naturalTextWidth()) + 1 + minRB;
+    const QRect lineRect = textLineRect(layout.text());
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
     int hscroll = 0;
     const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), Alignment());
-    if (minLB + widthUsed <= lineRect.width()) {
+    if (widthUsed <= lineRect.width()) {
         if (a & Qt::AlignRight)
             hscroll = widthUsed - lineRect.width() + 1;
         else if (a & Qt::AlignHCenter)
             hscroll = (widthUsed - lineRect.width()) / 2;
-        hscroll -= minLB;
     }
     const QPoint topLeft = lineRect.topLeft() - QPoint(hscroll, qRound(line.ascent()) - fm.ascent());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));

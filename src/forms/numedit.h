@@ -62,7 +62,7 @@ private:
     bool wholeTextSelected() const;
     bool inRange() const;
     QString fixedText(double v) const;
-    QRect textLineRect() const;
+    QRect textLineRect(const QString &shown) const;
 
     int m_decimals = 2;
     bool m_showSeparator = true;
