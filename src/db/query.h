@@ -93,7 +93,7 @@ public:
     void open();     // beforeOpen, execute, first row, afterOpen; unbound parameter -> EDatabaseError
     void execSQL();  // statement returning no rows
     void close();
-    bool active() const { return m_cursor != nullptr || m_allFetched && m_active; }
+    bool active() const { return m_active; }
     qint64 rowsAffected() const { return m_rowsAffected; }
 
     // Navigation. Rows read are cached, unless the query is unidirectional
@@ -114,7 +114,7 @@ public:
     bool allFetched() const { return m_allFetched; }
     int fetchMore(int count);                // returns rows added
     int fetchAll();                          // row count
-    Value cell(int row, int col) const;
+    Value cell(int row, int col) const;      // a row not read yet gives null
 
     // A local cache of edits: the value a grid shows, never written to the database.
     void setCachedValue(int row, int col, const Value &v);
@@ -133,6 +133,10 @@ private:
     void rebuildParams();
     Value currentValue(int col) const;
     Database &database() const;
+    std::vector<Value> paramValues() const;
+    bool fetchRow();                         // appends (or replaces) one row; false at the end
+    void releaseCursor();
+    std::vector<int> m_dateColumns;          // fields typed DateTime: numbers become dates
 
     QString m_databaseName;
     Database *m_registeredOn = nullptr;

@@ -2,6 +2,34 @@
 // The embedded backend: a host database directory of SQLite files, one per
 // schema (SCHEMA.sqlite attached under the schema's name), speaking the Oracle
 // dialect through a translator.
+//
+// Conventions for stored code (the host database stand-in follows them):
+// - A dotted stored-code name becomes one SQLite function: the dots replaced by
+//   "__", upper case. ORVEX.PKG_ORVEX.GET_EMPRESA -> ORVEX__PKG_ORVEX__GET_EMPRESA,
+//   ORVEX.PERMISSAO_EMPRESA(x) -> ORVEX__PERMISSAO_EMPRESA(x). A procedure is a
+//   function too: "BEGIN ORVEX.SET_NLS_PARAMETERS; END;" runs
+//   SELECT ORVEX__SET_NLS_PARAMETERS(). Names used without parentheses outside
+//   a block (GET_EMPRESA in a SELECT) must be registered with registerStoredName.
+//   Two-part names followed by "(" and calls in a block map without registration.
+// - SET ROLE name IDENTIFIED BY password runs SELECT ORA_SET_ROLE('NAME', 'password'):
+//   the stored code registers ORA_SET_ROLE(role, password) and raises an error
+//   (sqlite3_result_error, e.g. "ORA-01979: missing or invalid password for role")
+//   when the password is wrong. An unquoted password is upper-cased, a quoted
+//   one ("pw") keeps its case, a bound one (?N) is passed as bound. Error texts
+//   carry the statement with the password masked.
+// - Errors raised by stored code with sqlite3_result_error reach the caller as
+//   EDatabaseError whose message starts with that text.
+// - Per-connection state (session company, role, NLS settings): allocate it in a
+//   ConnectionInitializer, pass it as pUserData to sqlite3_create_function_v2 of
+//   every function that needs it and free it in the xDestroy of one of them;
+//   SQLite calls xDestroy when the connection closes. Functions that read or
+//   change session state must not be flagged SQLITE_DETERMINISTIC.
+// - Built in on every connection: the view DUAL (DUMMY = 'X'), case-sensitive
+//   LIKE, the ORA_* functions of oracle_functions.h, SYSDATE (setServerClock)
+//   and USER (the connection's "USER NAME", upper-cased).
+// - DATE columns hold REAL days since 1899-12-30 (TDateTime) and are declared
+//   DATE, so they read back as DateTime fields. NUMBER(p)/INTEGER columns read
+//   back as Integer fields, NUMBER/NUMBER(p,s) as Float, VARCHAR2 as String.
 #include "db/connection.h"
 #include <functional>
 

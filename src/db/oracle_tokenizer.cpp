@@ -1,0 +1,92 @@
+#include "db/oracle_tokenizer.h"
+
+namespace db::sqlite {
+
+static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+static bool identPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+static bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+std::vector<Token> tokenize(const QString &sql)
+{
+    std::vector<Token> out;
+    const qsizetype n = sql.size();
+    auto at = [&](qsizetype i) { return i < n ? sql.at(i) : QChar(); };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const qsizetype start = i;
+        TokenKind kind;
+        if (c.isSpace()) {
+            while (i < n && sql.at(i).isSpace())
+                ++i;
+            kind = TokenKind::Space;
+        } else if (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            kind = TokenKind::Comment;
+        } else if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            kind = TokenKind::Comment;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == c) {
+                    if (at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            kind = c == QLatin1Char('\'') ? TokenKind::String : TokenKind::QuotedIdent;
+        } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i + 1)))) {
+            while (i < n && isDigit(sql.at(i)))
+                ++i;
+            if (at(i) == QLatin1Char('.')) {
+                ++i;
+                while (i < n && isDigit(sql.at(i)))
+                    ++i;
+            }
+            if ((at(i) == QLatin1Char('e') || at(i) == QLatin1Char('E'))
+                && (isDigit(at(i + 1)) || ((at(i + 1) == QLatin1Char('+') || at(i + 1) == QLatin1Char('-')) && isDigit(at(i + 2))))) {
+                i += 2;
+                while (i < n && isDigit(sql.at(i)))
+                    ++i;
+            }
+            kind = TokenKind::Number;
+        } else if (identStart(c)) {
+            while (i < n && identPart(sql.at(i)))
+                ++i;
+            kind = TokenKind::Ident;
+        } else if (c == QLatin1Char('?') && isDigit(at(i + 1))) {
+            ++i;
+            while (i < n && isDigit(sql.at(i)))
+                ++i;
+            kind = TokenKind::Param;
+        } else if ((c == QLatin1Char(':') || c == QLatin1Char('@')) && identPart(at(i + 1))) {
+            ++i;
+            while (i < n && identPart(sql.at(i)))
+                ++i;
+            kind = TokenKind::Param;
+        } else {
+            static const char *const twoChar[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>", "**", "^="};
+            kind = TokenKind::Op;
+            i += 1;
+            for (const char *op : twoChar)
+                if (c == QLatin1Char(op[0]) && at(start + 1) == QLatin1Char(op[1])) {
+                    i = start + 2;
+                    break;
+                }
+        }
+        out.push_back({kind, start, i - start});
+    }
+    return out;
+}
+
+} // namespace db::sqlite

@@ -1,0 +1,582 @@
+// Oracle dialect to SQLite. A token walk rather than a full parser: it rewrites
+// the constructs the system's statements use and passes everything else
+// through, so SQLite's own error reports what it cannot take.
+//
+// Rewrites: unquoted identifiers upper-cased; comments dropped; '' -> NULL;
+// SYSDATE/USER -> bound slots; DECODE -> CASE ... IS ...; NVL -> IFNULL;
+// Oracle functions -> ORA_* SQLite functions; a || b -> ORA_CONCAT(a, b);
+// a / b -> a * 1.0 / ORA_DIVISOR(b) (never integer division, zero raises);
+// dotted stored-code names -> NAME__NAME(...); DELETE without FROM;
+// BEGIN ... END; blocks -> one statement per call or DML;
+// SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
+#include "db/oracle_translator.h"
+#include "db/oracle_tokenizer.h"
+#include "db/sqlite_backend.h"
+#include <QRegularExpression>
+#include <QSet>
+#include <mutex>
+
+namespace db::sqlite {
+
+namespace {
+
+std::mutex g_namesMutex;
+QSet<QString> &storedNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+const QSet<QString> &keywords()
+{
+    static const QSet<QString> k = {
+        QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"),
+        QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("IS"),
+        QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("AS"), QStringLiteral("ON"),
+        QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
+        QStringLiteral("FULL"), QStringLiteral("OUTER"), QStringLiteral("CROSS"), QStringLiteral("NATURAL"),
+        QStringLiteral("USING"), QStringLiteral("GROUP"), QStringLiteral("BY"), QStringLiteral("ORDER"),
+        QStringLiteral("HAVING"), QStringLiteral("UNION"), QStringLiteral("ALL"), QStringLiteral("DISTINCT"),
+        QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"),
+        QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("EXISTS"), QStringLiteral("INSERT"),
+        QStringLiteral("INTO"), QStringLiteral("VALUES"), QStringLiteral("UPDATE"), QStringLiteral("SET"),
+        QStringLiteral("DELETE"), QStringLiteral("OVER"), QStringLiteral("PARTITION"), QStringLiteral("ESCAPE"),
+        QStringLiteral("COLLATE"), QStringLiteral("WITH"), QStringLiteral("LIMIT"), QStringLiteral("OFFSET"),
+        QStringLiteral("NULLS"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"), QStringLiteral("MINUS"),
+        QStringLiteral("CREATE"), QStringLiteral("TABLE"), QStringLiteral("DROP"), QStringLiteral("VIEW"),
+        QStringLiteral("BEGIN"), QStringLiteral("ANY"), QStringLiteral("SOME"), QStringLiteral("NULL"),
+        QStringLiteral("DATE"), QStringLiteral("CASE"), QStringLiteral("RETURNING"), QStringLiteral("PRIOR"),
+    };
+    return k;
+}
+
+// Oracle functions served by ORA_<name> SQLite functions.
+const QSet<QString> &oracleFunctions()
+{
+    static const QSet<QString> f = {
+        QStringLiteral("TRUNC"), QStringLiteral("ROUND"), QStringLiteral("TO_CHAR"), QStringLiteral("TO_DATE"),
+        QStringLiteral("TO_NUMBER"), QStringLiteral("SUBSTR"), QStringLiteral("UPPER"), QStringLiteral("LOWER"),
+        QStringLiteral("MOD"), QStringLiteral("INSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
+        QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("CEIL"), QStringLiteral("FLOOR"),
+        QStringLiteral("INITCAP"), QStringLiteral("LENGTH"),
+    };
+    return f;
+}
+
+struct Ctx {
+    bool selectList = false; // between SELECT and FROM of this level
+    bool tableNext = false;  // the next name is a table (after FROM, INTO, UPDATE ...)
+};
+
+class Translator {
+public:
+    explicit Translator(const QString &sql) : m_src(sql), m_toks(tokenize(sql)) {}
+
+    Translation run()
+    {
+        Translation t;
+        const int e = int(m_toks.size());
+        const int s = nextSig(0, e);
+        if (s < e && kw(s, "BEGIN")) {
+            t.block = true;
+            QStringList stmts = block(s + 1, e);
+            t.statementCount = int(stmts.size());
+            t.sql = stmts.join(QStringLiteral(";\n"));
+            return t;
+        }
+        int end = e;
+        // A trailing ';' is harmless in Oracle tools; drop it.
+        for (int k = e - 1; k >= 0; --k) {
+            if (!significant(k))
+                continue;
+            if (op(k, ";"))
+                end = k;
+            break;
+        }
+        t.sql = statement(s, end);
+        t.statementCount = 1;
+        // Oracle runs one statement per call outside a block (ORA-00911).
+        for (int k = s; k < end; ++k)
+            if (op(k, ";"))
+                t.statementCount = 2;
+        t.columnHints = hints(s, end);
+        return t;
+    }
+
+private:
+    const QString &m_src;
+    std::vector<Token> m_toks;
+
+    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[i].pos, m_toks[i].len); }
+    QString upper(int i) const { return text(i).toString().toUpper(); }
+    bool significant(int i) const
+    {
+        return m_toks[i].kind != TokenKind::Space && m_toks[i].kind != TokenKind::Comment;
+    }
+    bool kw(int i, const char *w) const
+    {
+        return m_toks[i].kind == TokenKind::Ident && text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool op(int i, const char *o) const
+    {
+        return m_toks[i].kind == TokenKind::Op && text(i) == QLatin1String(o);
+    }
+    int nextSig(int i, int e) const
+    {
+        while (i < e && !significant(i))
+            ++i;
+        return i;
+    }
+    // i at '(' -> index of the matching ')', or e when unbalanced.
+    int matchParen(int i, int e) const
+    {
+        int depth = 0;
+        for (int k = i; k < e; ++k) {
+            if (op(k, "("))
+                ++depth;
+            else if (op(k, ")") && --depth == 0)
+                return k;
+        }
+        return e;
+    }
+
+    // Splits [b, e) at ',' (or ';') outside parentheses.
+    std::vector<std::pair<int, int>> split(int b, int e, const char *sep) const
+    {
+        std::vector<std::pair<int, int>> parts;
+        int depth = 0, start = b;
+        for (int k = b; k < e; ++k) {
+            if (op(k, "("))
+                ++depth;
+            else if (op(k, ")"))
+                --depth;
+            else if (depth == 0 && op(k, sep)) {
+                parts.emplace_back(start, k);
+                start = k + 1;
+            }
+        }
+        parts.emplace_back(start, e);
+        return parts;
+    }
+
+    QStringList block(int b, int e)
+    {
+        // The body ends at the last END of the text.
+        int endKw = e;
+        for (int k = e - 1; k >= b; --k)
+            if (kw(k, "END")) {
+                endKw = k;
+                break;
+            }
+        QStringList out;
+        for (auto [sb, se] : split(b, endKw, ";")) {
+            const int s = nextSig(sb, se);
+            if (s >= se || kw(s, "NULL"))
+                continue;
+            if (m_toks[s].kind == TokenKind::Ident && !keywords().contains(upper(s)))
+                out << QStringLiteral("SELECT ") + procedureCall(s, se);
+            else
+                out << statement(s, se);
+        }
+        return out;
+    }
+
+    QString procedureCall(int s, int e)
+    {
+        int j = s;
+        QStringList parts = chain(j);
+        const int k = nextSig(j + 1, e);
+        QString call = parts.join(QStringLiteral("__"));
+        if (k < e && op(k, "(")) {
+            int close = 0;
+            call += QLatin1Char('(') + args(k, e, close).join(QStringLiteral(", ")) + QLatin1Char(')');
+        } else {
+            call += QStringLiteral("()");
+        }
+        return call;
+    }
+
+    QString statement(int b, int e)
+    {
+        const int s = nextSig(b, e);
+        if (s < e && kw(s, "SET")) {
+            const int r = nextSig(s + 1, e);
+            if (r < e && kw(r, "ROLE"))
+                return setRole(r + 1, e);
+        }
+        return expr(b, e).trimmed();
+    }
+
+    static QString quoteText(const QString &s)
+    {
+        QString q = s;
+        q.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + q + QLatin1Char('\'');
+    }
+
+    // An Oracle identifier as its value: unquoted ones are upper-cased.
+    QString identValue(int i) const
+    {
+        if (m_toks[i].kind == TokenKind::QuotedIdent) {
+            QString s = text(i).mid(1, text(i).size() - 2).toString();
+            s.replace(QLatin1String("\"\""), QLatin1String("\""));
+            return s;
+        }
+        return upper(i);
+    }
+
+    QString setRole(int b, int e)
+    {
+        const int r = nextSig(b, e);
+        if (r >= e)
+            return QStringLiteral("SELECT ORA_SET_ROLE(NULL, NULL)");
+        const QString role = quoteText(identValue(r));
+        QString password = QStringLiteral("NULL");
+        const int id = nextSig(r + 1, e);
+        if (id < e && kw(id, "IDENTIFIED")) {
+            const int by = nextSig(id + 1, e);
+            const int p = by < e ? nextSig(by + 1, e) : e;
+            if (p < e) {
+                if (m_toks[p].kind == TokenKind::Param)
+                    password = text(p).toString();
+                else if (m_toks[p].kind == TokenKind::String)
+                    password = text(p).toString();
+                else
+                    password = quoteText(identValue(p));
+            }
+        }
+        return QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)").arg(role, password);
+    }
+
+    // A dotted name starting at j; j ends on its last part. Unquoted parts upper-cased.
+    QStringList chain(int &j) const
+    {
+        QStringList parts;
+        parts << partText(j);
+        const int e = int(m_toks.size());
+        while (j + 2 < e && op(j + 1, ".")
+               && (m_toks[j + 2].kind == TokenKind::Ident || m_toks[j + 2].kind == TokenKind::QuotedIdent
+                   || op(j + 2, "*"))) {
+            j += 2;
+            parts << partText(j);
+        }
+        return parts;
+    }
+    QString partText(int i) const
+    {
+        return m_toks[i].kind == TokenKind::Ident ? upper(i) : text(i).toString();
+    }
+
+    // Arguments of a call; k at '('. close receives the index of ')'.
+    QStringList args(int k, int e, int &close)
+    {
+        close = matchParen(k, e);
+        QStringList out;
+        if (nextSig(k + 1, close) >= close)
+            return out;
+        for (auto [ab, ae] : split(k + 1, close, ","))
+            out << expr(ab, ae).trimmed();
+        return out;
+    }
+
+    QString function(const QString &name, const QStringList &a)
+    {
+        if (name == QLatin1String("DECODE") && a.size() >= 3) {
+            QString s = QStringLiteral("(CASE");
+            const qsizetype pairs = (a.size() - 1) / 2;
+            for (qsizetype p = 0; p < pairs; ++p)
+                s += QStringLiteral(" WHEN (%1) IS (%2) THEN %3").arg(a[0], a[1 + 2 * p], a[2 + 2 * p]);
+            if ((a.size() - 1) % 2)
+                s += QStringLiteral(" ELSE ") + a.last();
+            return s + QStringLiteral(" END)");
+        }
+        if (name == QLatin1String("NVL") && a.size() == 2)
+            return QStringLiteral("IFNULL(%1, %2)").arg(a[0], a[1]);
+        if (name == QLatin1String("NVL2") && a.size() == 3)
+            return QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0], a[1], a[2]);
+        const QString joined = a.join(QStringLiteral(", "));
+        if (oracleFunctions().contains(name))
+            return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
+        return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // One unit at significant token i: a primary (operand) or a keyword/operator.
+    QString unit(int &i, int e, bool &primary, Ctx &ctx)
+    {
+        primary = false;
+        const Token &t = m_toks[i];
+        switch (t.kind) {
+        case TokenKind::String:
+            primary = true;
+            ++i;
+            return t.len == 2 ? QStringLiteral("NULL") : text(i - 1).toString();
+        case TokenKind::Number:
+        case TokenKind::Param:
+            primary = true;
+            ++i;
+            return text(i - 1).toString();
+        case TokenKind::Op:
+            if (op(i, "(")) {
+                const int close = matchParen(i, e);
+                const QString inner = expr(i + 1, close);
+                i = close < e ? close + 1 : e;
+                primary = true;
+                return QLatin1Char('(') + inner + QLatin1Char(')');
+            }
+            ++i;
+            return text(i - 1).toString();
+        case TokenKind::Ident:
+        case TokenKind::QuotedIdent:
+            break;
+        default:
+            ++i;
+            return text(i - 1).toString();
+        }
+
+        int j = i;
+        const QStringList parts = chain(j);
+        const QString first = parts.first();
+        const bool single = parts.size() == 1 && t.kind == TokenKind::Ident;
+        const int after = nextSig(j + 1, e);
+        const bool isCall = after < e && op(after, "(");
+
+        if (single && keywords().contains(first)) {
+            i = j + 1;
+            if (first == QLatin1String("CASE")) {
+                int depth = 1, k = i;
+                for (; k < e; ++k) {
+                    if (kw(k, "CASE"))
+                        ++depth;
+                    else if (kw(k, "END") && --depth == 0)
+                        break;
+                }
+                const QString inner = expr(i, k);
+                i = k < e ? k + 1 : e;
+                primary = true;
+                return QStringLiteral("CASE") + inner + QStringLiteral("END");
+            }
+            if (first == QLatin1String("SELECT"))
+                ctx.selectList = true;
+            else if (first == QLatin1String("FROM")) {
+                ctx.selectList = false;
+                ctx.tableNext = true;
+            } else if (first == QLatin1String("INTO") || first == QLatin1String("UPDATE")
+                       || first == QLatin1String("JOIN") || first == QLatin1String("TABLE"))
+                ctx.tableNext = true;
+            else if (first == QLatin1String("DELETE")) {
+                if (after >= e || !kw(after, "FROM")) {
+                    ctx.tableNext = true;
+                    return QStringLiteral("DELETE FROM");
+                }
+            } else if (first == QLatin1String("MINUS"))
+                return QStringLiteral("EXCEPT");
+            else if (first == QLatin1String("NULL"))
+                primary = true;
+            else if (first == QLatin1String("DATE") && after < e && m_toks[after].kind == TokenKind::String) {
+                i = after + 1;
+                primary = true;
+                return QStringLiteral("ORA_TO_DATE(%1, 'YYYY-MM-DD')").arg(text(after));
+            }
+            return first;
+        }
+
+        primary = true;
+        i = j + 1;
+        if (ctx.tableNext) {
+            ctx.tableNext = false;
+            return parts.join(QLatin1Char('.'));
+        }
+        if (single && !isCall) {
+            if (first == QLatin1String("SYSDATE"))
+                return QStringLiteral("?%1").arg(kSysdateSlot);
+            if (first == QLatin1String("USER"))
+                return QStringLiteral("?%1").arg(kUserSlot);
+        }
+        const QString dotted = parts.join(QLatin1Char('.'));
+        if (parts.size() > 1 && (isCall || isStoredName(dotted)) && !parts.contains(QStringLiteral("*"))) {
+            QStringList bare;
+            for (const QString &p : parts)
+                bare << (p.startsWith(QLatin1Char('"')) ? p.mid(1, p.size() - 2) : p);
+            const QString name = bare.join(QStringLiteral("__"));
+            if (!isCall)
+                return name + QStringLiteral("()");
+            int close = 0;
+            const QStringList a = args(after, e, close);
+            i = close < e ? close + 1 : e;
+            return name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        if (single && isCall) {
+            int close = 0;
+            const QStringList a = args(after, e, close);
+            i = close < e ? close + 1 : e;
+            return function(first, a);
+        }
+        if (single && isStoredName(first))
+            return first + QStringLiteral("()");
+        if (parts.last() == QLatin1String("ROWID") && ctx.selectList
+            && (after >= e || op(after, ",") || kw(after, "FROM")))
+            return dotted + QStringLiteral(" AS ROWID");
+        return dotted;
+    }
+
+    QString expr(int b, int e)
+    {
+        QString out;
+        qsizetype lastPrimary = -1;
+        Ctx ctx;
+        int i = b;
+        while (i < e) {
+            const Token &t = m_toks[i];
+            if (t.kind == TokenKind::Space) {
+                out += text(i);
+                ++i;
+                continue;
+            }
+            if (t.kind == TokenKind::Comment) {
+                out += QLatin1Char(' ');
+                ++i;
+                continue;
+            }
+            if (op(i, "||") && lastPrimary >= 0) {
+                QStringList operands;
+                operands << out.mid(lastPrimary).trimmed();
+                out.truncate(lastPrimary);
+                int j = i;
+                for (;;) {
+                    int k = nextSig(j + 1, e);
+                    if (k >= e)
+                        break;
+                    bool prim = false;
+                    operands << unit(k, e, prim, ctx);
+                    j = k;
+                    const int m = nextSig(j, e);
+                    if (m < e && op(m, "||")) {
+                        j = m;
+                        continue;
+                    }
+                    break;
+                }
+                lastPrimary = out.size();
+                out += QStringLiteral("ORA_CONCAT(") + operands.join(QStringLiteral(", ")) + QLatin1Char(')');
+                i = j;
+                continue;
+            }
+            if (op(i, "/")) {
+                int k = nextSig(i + 1, e);
+                if (k < e) {
+                    bool prim = false;
+                    const QString divisor = unit(k, e, prim, ctx);
+                    out += QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
+                    i = k;
+                    lastPrimary = -1;
+                    continue;
+                }
+            }
+            bool prim = false;
+            const qsizetype at = out.size();
+            out += unit(i, e, prim, ctx);
+            lastPrimary = prim ? at : -1;
+        }
+        return out;
+    }
+
+    // Result types SQLite cannot give: whole select items that are dates.
+    std::vector<FieldType> hints(int b, int e) const
+    {
+        std::vector<FieldType> out;
+        const int s = nextSig(b, e);
+        if (s >= e || !kw(s, "SELECT"))
+            return out;
+        int from = e, depth = 0;
+        for (int k = s + 1; k < e; ++k) {
+            if (op(k, "("))
+                ++depth;
+            else if (op(k, ")"))
+                --depth;
+            else if (depth == 0 && kw(k, "FROM")) {
+                from = k;
+                break;
+            }
+        }
+        bool any = false;
+        for (auto [ib, ie] : split(s + 1, from, ",")) {
+            std::vector<int> sig;
+            for (int k = ib; k < ie; ++k)
+                if (significant(k))
+                    sig.push_back(k);
+            out.push_back(isDateItem(sig) ? FieldType::DateTime : FieldType::Unknown);
+            any = any || out.back() == FieldType::DateTime;
+        }
+        if (!any)
+            out.clear();
+        return out;
+    }
+
+    bool isDateItem(const std::vector<int> &sig) const
+    {
+        if (sig.empty() || m_toks[sig[0]].kind != TokenKind::Ident)
+            return false;
+        // The expression is followed by nothing, an alias, or AS and an alias.
+        auto aliasOnly = [&](size_t from) {
+            const size_t rest = sig.size() - from;
+            if (rest == 0)
+                return true;
+            if (rest == 1)
+                return m_toks[sig[from]].kind == TokenKind::Ident || m_toks[sig[from]].kind == TokenKind::QuotedIdent;
+            return rest == 2 && kw(sig[from], "AS");
+        };
+        if (kw(sig[0], "SYSDATE"))
+            return aliasOnly(1);
+        if (kw(sig[0], "DATE") && sig.size() > 1 && m_toks[sig[1]].kind == TokenKind::String)
+            return aliasOnly(2);
+        const bool dateFn = kw(sig[0], "TO_DATE") || kw(sig[0], "ADD_MONTHS") || kw(sig[0], "LAST_DAY");
+        const bool truncFn = kw(sig[0], "TRUNC") || kw(sig[0], "ROUND");
+        if (!(dateFn || truncFn) || sig.size() < 3 || !op(sig[1], "("))
+            return false;
+        const int close = matchParen(sig[1], int(m_toks.size()));
+        size_t after = 0;
+        while (after < sig.size() && sig[after] != close)
+            ++after;
+        if (after == sig.size() || !aliasOnly(after + 1))
+            return false;
+        return dateFn || kw(sig[2], "SYSDATE");
+    }
+};
+
+} // namespace
+
+Translation translate(const QString &oracleSql)
+{
+    return Translator(oracleSql).run();
+}
+
+QString translateOracle(const QString &sql)
+{
+    return translate(sql).sql;
+}
+
+void registerStoredName(const QString &dottedName)
+{
+    std::lock_guard<std::mutex> lock(g_namesMutex);
+    storedNames().insert(dottedName.trimmed().toUpper());
+}
+
+bool isStoredName(const QString &dottedUpper)
+{
+    std::lock_guard<std::mutex> lock(g_namesMutex);
+    return storedNames().contains(dottedUpper);
+}
+
+QString redactSecrets(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral(R"((IDENTIFIED\s+BY\s+)("(?:[^"]|"")*"|'(?:[^']|'')*'|[^\s;]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString s = sql;
+    s.replace(re, QStringLiteral("\\1***"));
+    static const QRegularExpression call(QStringLiteral(R"((ORA_SET_ROLE\s*\([^,]*,\s*)('(?:[^']|'')*'))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    s.replace(call, QStringLiteral("\\1'***'"));
+    return s;
+}
+
+} // namespace db::sqlite

@@ -1,0 +1,367 @@
+// The embedded SQLite backend: a host database directory attached schema by
+// schema to an in-memory main database, Oracle text translated before prepare.
+#include "db/sqlite_backend.h"
+#include "db/oracle_functions.h"
+#include "db/oracle_translator.h"
+#include "platform/exceptions.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <mutex>
+#include <sqlite3.h>
+
+using platform::EDatabaseError;
+
+namespace db::sqlite {
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<ConnectionInitializer> &initializers()
+{
+    static std::vector<ConnectionInitializer> list;
+    return list;
+}
+std::function<platform::TDateTime()> &clockFn()
+{
+    static std::function<platform::TDateTime()> fn;
+    return fn;
+}
+
+// The one path for SQLite return codes: anything but OK/ROW/DONE throws the
+// database's message with the statement (secrets masked) and the code.
+void check(int rc, sqlite3 *db, const QString &statement)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    const QString dbText = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString stmt = redactSecrets(statement.trimmed());
+    const QString message = stmt.isEmpty() ? dbText : dbText + QLatin1Char('\n') + stmt;
+    throw EDatabaseError(message, dbText, stmt, db ? sqlite3_extended_errcode(db) : rc);
+}
+
+FieldType typeFromDecl(const char *decl)
+{
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("INT"))
+        return FieldType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldType::String;
+    if (d.contains("BLOB") || d.contains("RAW") || d.contains("IMAGE") || d.contains("BINARY"))
+        return FieldType::Blob;
+    if (d.startsWith("NUMBER") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL")) {
+        // NUMBER(p) and NUMBER(p,0) hold integers; NUMBER and NUMBER(p,s) any number.
+        const qsizetype open = d.indexOf('(');
+        if (open > 0) {
+            const QList<QByteArray> parts = d.mid(open + 1, d.indexOf(')') - open - 1).split(',');
+            if (parts.size() == 1 || parts.at(1).trimmed() == "0")
+                return FieldType::Integer;
+        }
+        return FieldType::Float;
+    }
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+class SqliteCursor : public Cursor {
+public:
+    SqliteCursor(sqlite3_stmt *stmt, bool hasRow, QString statement, const std::vector<FieldType> &hints)
+        : m_stmt(stmt), m_pending(hasRow), m_done(!hasRow), m_statement(std::move(statement))
+    {
+        const int n = sqlite3_column_count(stmt);
+        m_types.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            m_types[size_t(i)] = typeFromDecl(sqlite3_column_decltype(stmt, i));
+            if (m_types[size_t(i)] == FieldType::Unknown && size_t(i) < hints.size())
+                m_types[size_t(i)] = hints[size_t(i)];
+        }
+    }
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+
+    int columnCount() const override { return int(m_types.size()); }
+    QString columnName(int i) const override { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+    FieldType columnType(int i) const override { return m_types.at(size_t(i)); }
+
+    bool next() override
+    {
+        if (m_pending) {
+            m_pending = false;
+            return true;
+        }
+        if (m_done)
+            return false;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        check(rc, sqlite3_db_handle(m_stmt), m_statement);
+        return false;
+    }
+
+    Value value(int i) const override
+    {
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            if (m_types[size_t(i)] == FieldType::DateTime)
+                return Value::fromDateTime(double(sqlite3_column_int64(m_stmt, i)));
+            return Value::fromInteger(sqlite3_column_int64(m_stmt, i));
+        case SQLITE_FLOAT:
+            if (m_types[size_t(i)] == FieldType::DateTime)
+                return Value::fromDateTime(sqlite3_column_double(m_stmt, i));
+            return Value::fromFloat(sqlite3_column_double(m_stmt, i));
+        case SQLITE_TEXT: {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            return Value::fromString(QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            return Value::fromBlob(QByteArray(b, sqlite3_column_bytes(m_stmt, i)));
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    bool m_pending;
+    bool m_done;
+    QString m_statement;
+    std::vector<FieldType> m_types;
+};
+
+class SqliteConnection : public Connection {
+public:
+    SqliteConnection(sqlite3 *db, QString dir, QStringList params)
+        : m_db(db), m_dir(std::move(dir)), m_params(std::move(params)),
+          m_user(paramValue(m_params, QStringLiteral("USER NAME")).toUpper())
+    {
+    }
+    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+
+    sqlite3 *handle() const { return m_db; }
+
+    std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override
+    {
+        const Translation tr = translate(sqlText);
+        const QByteArray utf8 = tr.sql.toUtf8();
+        const char *tail = utf8.constData();
+        const char *end = tail + utf8.size();
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
+        if (!tr.block && tr.statementCount > 1)
+            throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-00911: invalid character"), redactSecrets(sqlText.trimmed()));
+        const bool savepoint = tr.statementCount > 1;
+        if (savepoint)
+            exec("SAVEPOINT ORA_BLOCK", sqlText);
+        try {
+            std::unique_ptr<Cursor> last;
+            while (tail < end) {
+                sqlite3_stmt *stmt = nullptr;
+                const char *next = nullptr;
+                check(sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next), m_db, sqlText);
+                tail = next;
+                if (!stmt)
+                    continue; // blanks or a lone ';'
+                last.reset();
+                last = run(stmt, params, sqlText, tr.columnHints);
+            }
+            m_changes = sqlite3_total_changes64(m_db) - changesBefore;
+            if (savepoint) {
+                last.reset();
+                exec("RELEASE ORA_BLOCK", sqlText);
+            }
+            if (!last)
+                last = std::make_unique<EmptyCursor>();
+            return last;
+        } catch (...) {
+            if (savepoint) {
+                sqlite3_exec(m_db, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+            }
+            throw;
+        }
+    }
+
+    QString backendName() const override { return QStringLiteral("SQLite"); }
+    qint64 rowsAffected() const override { return m_changes; }
+
+    void exec(const char *sql, const QString &forError)
+    {
+        check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, forError.isEmpty() ? QString::fromUtf8(sql) : forError);
+    }
+
+    void attach(const QString &file, const QString &schema)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QString name = schema;
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QString sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(name);
+        check(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr), m_db, sql);
+        const QByteArray path = file.toUtf8();
+        sqlite3_bind_text(stmt, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        check(rc, m_db, sql + QStringLiteral(" -- ") + file);
+    }
+
+private:
+    class EmptyCursor : public Cursor {
+    public:
+        int columnCount() const override { return 0; }
+        QString columnName(int) const override { return {}; }
+        FieldType columnType(int) const override { return FieldType::Unknown; }
+        bool next() override { return false; }
+        Value value(int) const override { return {}; }
+    };
+
+    void bindValue(sqlite3_stmt *stmt, int i, const Value &v)
+    {
+        switch (v.type()) {
+        case FieldType::String: {
+            const QByteArray b = v.asString().toUtf8();
+            if (b.isEmpty())
+                sqlite3_bind_null(stmt, i); // Oracle keeps no empty text
+            else
+                sqlite3_bind_text(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case FieldType::Integer:
+            sqlite3_bind_int64(stmt, i, v.asInteger());
+            break;
+        case FieldType::Float: {
+            const double d = v.asFloat();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                sqlite3_bind_int64(stmt, i, qint64(d));
+            else
+                sqlite3_bind_double(stmt, i, d);
+            break;
+        }
+        case FieldType::DateTime:
+            sqlite3_bind_double(stmt, i, v.asDateTime());
+            break;
+        case FieldType::Blob: {
+            const QByteArray b = v.asBlob();
+            sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_null(stmt, i);
+        }
+    }
+
+    std::unique_ptr<Cursor> run(sqlite3_stmt *stmt, const std::vector<Value> &params, const QString &sqlText,
+                                const std::vector<FieldType> &hints)
+    {
+        const int count = sqlite3_bind_parameter_count(stmt);
+        const int n = std::min(count, int(params.size()));
+        for (int i = 1; i <= n; ++i)
+            bindValue(stmt, i, params[size_t(i - 1)]);
+        if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
+            sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
+        if (count >= kUserSlot && sqlite3_bind_parameter_name(stmt, kUserSlot)) {
+            const QByteArray u = m_user.toUtf8();
+            if (u.isEmpty())
+                sqlite3_bind_null(stmt, kUserSlot);
+            else
+                sqlite3_bind_text(stmt, kUserSlot, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            // The statement's own message, then free it.
+            try {
+                check(rc, m_db, sqlText);
+            } catch (...) {
+                sqlite3_finalize(stmt);
+                throw;
+            }
+        }
+        return std::make_unique<SqliteCursor>(stmt, rc == SQLITE_ROW, sqlText, hints);
+    }
+
+    static double serverClock()
+    {
+        std::function<platform::TDateTime()> fn;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            fn = clockFn();
+        }
+        const double now = fn ? fn() : platform::Now();
+        // Oracle's DATE carries whole seconds.
+        return std::round(now * 86400.0) / 86400.0;
+    }
+
+    sqlite3 *m_db;
+    QString m_dir;
+    QStringList m_params;
+    QString m_user;
+    qint64 m_changes = 0;
+};
+
+} // namespace
+
+void addConnectionInitializer(ConnectionInitializer init)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    initializers().push_back(std::move(init));
+}
+
+void setServerClock(std::function<platform::TDateTime()> clock)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    clockFn() = std::move(clock);
+}
+
+std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
+{
+    const QFileInfo info(dir);
+    if (dir.isEmpty() || !info.isDir())
+        throw EDatabaseError(QStringLiteral("The host database directory '%1' does not exist").arg(dir));
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        throw EDatabaseError(QStringLiteral("The host database directory '%1' holds no .sqlite file").arg(dir));
+
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        sqlite3_close_v2(raw);
+        throw EDatabaseError(text, text, {}, rc);
+    }
+    auto conn = std::make_unique<SqliteConnection>(raw, info.absoluteFilePath(), params);
+    sqlite3_extended_result_codes(raw, 1);
+    // A host and the module may write the same files: wait instead of failing at once.
+    sqlite3_busy_timeout(raw, 10000);
+    // "x" is an identifier, never a string, as in Oracle.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    if (sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, -1) < files.size())
+        throw EDatabaseError(QStringLiteral("The host database directory '%1' holds more schemas than can be attached").arg(dir));
+    for (const QFileInfo &f : files)
+        conn->attach(f.absoluteFilePath(), f.completeBaseName().toUpper());
+    conn->exec("PRAGMA case_sensitive_like = ON", {}); // Oracle's LIKE is case-sensitive
+    conn->exec("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", {});
+    check(registerOracleFunctions(raw), raw, QStringLiteral("registering Oracle functions"));
+
+    std::vector<ConnectionInitializer> inits;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        inits = initializers();
+    }
+    for (const ConnectionInitializer &init : inits)
+        init(raw, info.absoluteFilePath(), params);
+    return conn;
+}
+
+sqlite3 *nativeHandle(Connection *c)
+{
+    auto *s = dynamic_cast<SqliteConnection *>(c);
+    return s ? s->handle() : nullptr;
+}
+
+} // namespace db::sqlite
