@@ -1,0 +1,533 @@
+#include "report/document.h"
+
+#include "platform/format.h"
+
+#include <QStringList>
+#include <deque>
+
+namespace report {
+
+namespace {
+
+using Row = std::vector<Value>;
+
+struct CElement {
+    const Element *e = nullptr;
+    int slot = -1;  // Field, Sum, Memo: index in the row
+    int font = -1;
+    int sum = -1;   // Sum: accumulator
+    quint32 image = 0;
+    bool hasImage = false;
+};
+
+struct CBand {
+    const Band *band = nullptr;
+    std::vector<CElement> els;
+    bool hasMemo = false;
+    bool present() const { return band && (band->height > 0 || !band->elements.empty()); }
+};
+
+struct CGroup {
+    int slot = -1;
+    bool keepTogether = false;
+    bool newPage = false;
+    CBand header, footer;
+};
+
+// Greedy word wrap on the cached metrics; hard line breaks are kept.
+QStringList wrapText(const FontFace &face, const Font &font, const QString &text, double widthMm)
+{
+    QStringList out;
+    const double widthEm = widthMm / (font.pointSize * kMmPerPoint);
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    for (const QString &para : paragraphs) {
+        QString line;
+        double lineW = 0;
+        const double spaceW = face.glyph(u' ').advance;
+        for (const QString &word : para.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const double w = face.widthEm(word);
+            if (!line.isEmpty() && lineW + spaceW + w > widthEm) {
+                out << line;
+                line.clear();
+                lineW = 0;
+            }
+            if (!line.isEmpty()) {
+                line += QLatin1Char(' ');
+                lineW += spaceW;
+            }
+            line += word;
+            lineW += w;
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace
+
+class Producer {
+public:
+    Producer(Document &doc, std::shared_ptr<RowSource> rows);
+    void step();
+    bool finished() const { return m_finished; }
+
+private:
+    int slotFor(const QString &column);
+    int fontFor(const Font &f);
+    CBand compile(const Band &b);
+    bool fetch(Row &dst);
+    const Row *peek(size_t i);
+    int breakLevel(const Row &a, const Row &b) const;
+    double bandHeight(const CBand &b, const Row *row) const;
+    double groupHeight(int g, const Row &first);
+    void place(const CBand &b, const Row *row);
+    void emitBand(const CBand &b, const Row *row, double top);
+    void emitText(const CElement &ce, QStringView s, double x0, double y0);
+    QString fieldText(const Element &e, const Value &v) const;
+    void startPage(const Row *row);
+    void finishPage(const Row *row);
+
+    Document &m_doc;
+    std::shared_ptr<RowSource> m_rows;
+    std::vector<int> m_columns; // slot -> source column (-1 absent)
+    QStringList m_slotNames;
+    CBand m_pageHeader, m_detail, m_summary, m_pageFooter;
+    std::vector<CGroup> m_groups;
+    std::vector<double> m_sums;
+    std::vector<int> m_sumReset; // group index, -1 the whole report
+    std::vector<int> m_sumSlot;  // the row slot each sum adds
+    QString m_printText;
+
+    bool m_started = false, m_finished = false, m_havePrev = false;
+    Row m_cur, m_prev;
+    std::deque<Row> m_ahead;
+    bool m_sourceDone = false;
+    std::unique_ptr<Page> m_page;
+    double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    bool m_bodyEmpty = true;
+};
+
+Producer::Producer(Document &doc, std::shared_ptr<RowSource> rows)
+    : m_doc(doc), m_rows(std::move(rows))
+{
+    const Layout &l = doc.m_layout;
+    m_pageHeader = compile(l.pageHeader);
+    m_detail = compile(l.detail);
+    m_summary = compile(l.summary);
+    m_pageFooter = compile(l.pageFooter);
+    for (const Group &g : l.groups) {
+        CGroup cg;
+        cg.slot = slotFor(g.breakField);
+        cg.keepTogether = g.keepTogether;
+        cg.newPage = g.newPage;
+        cg.header = compile(g.header);
+        cg.footer = compile(g.footer);
+        m_groups.push_back(std::move(cg));
+    }
+    // Sums reset with their group; resolved after every group is known.
+    auto resolve = [&](CBand &b) {
+        for (CElement &ce : b.els)
+            if (ce.sum >= 0) {
+                int g = -1;
+                for (size_t i = 0; i < l.groups.size(); ++i)
+                    if (l.groups[i].name == ce.e->resetGroup)
+                        g = int(i);
+                m_sumReset[size_t(ce.sum)] = g;
+            }
+    };
+    resolve(m_pageHeader);
+    resolve(m_detail);
+    resolve(m_summary);
+    resolve(m_pageFooter);
+    for (CGroup &g : m_groups) {
+        resolve(g.header);
+        resolve(g.footer);
+    }
+    m_printText = platform::DateTimeToStr(doc.m_printDateTime);
+}
+
+int Producer::slotFor(const QString &column)
+{
+    if (column.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < m_slotNames.size(); ++i)
+        if (m_slotNames[i].compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    m_slotNames << column;
+    m_columns.push_back(m_rows ? m_rows->columnIndex(column) : -1);
+    return int(m_columns.size() - 1);
+}
+
+int Producer::fontFor(const Font &f)
+{
+    auto &fonts = m_doc.m_fonts;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i] == f)
+            return int(i);
+    fonts.push_back(f);
+    m_doc.m_faces.push_back(&fontFace(f));
+    return int(fonts.size() - 1);
+}
+
+CBand Producer::compile(const Band &b)
+{
+    CBand cb;
+    cb.band = &b;
+    for (const Element &e : b.elements) {
+        CElement ce;
+        ce.e = &e;
+        switch (e.kind) {
+        case ElementKind::Field:
+        case ElementKind::Memo:
+            ce.slot = slotFor(e.field);
+            ce.font = fontFor(e.font);
+            cb.hasMemo = cb.hasMemo || e.kind == ElementKind::Memo;
+            break;
+        case ElementKind::Sum:
+            ce.slot = slotFor(e.field);
+            ce.font = fontFor(e.font);
+            ce.sum = int(m_sums.size());
+            m_sums.push_back(0);
+            m_sumReset.push_back(-1);
+            m_sumSlot.push_back(ce.slot);
+            break;
+        case ElementKind::Text:
+        case ElementKind::SystemValue:
+            ce.font = fontFor(e.font);
+            break;
+        case ElementKind::Image:
+            // One shared copy per run: every page refers to it.
+            if (e.image && e.image->visible && !e.image->picture.isNull()) {
+                ce.hasImage = true;
+                ce.image = quint32(m_doc.m_images.size());
+                m_doc.m_images.push_back(e.image->picture);
+            }
+            break;
+        case ElementKind::Line:
+        case ElementKind::Box:
+            break;
+        }
+        cb.els.push_back(ce);
+    }
+    return cb;
+}
+
+bool Producer::fetch(Row &dst)
+{
+    if (!m_ahead.empty()) {
+        dst = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return true;
+    }
+    if (m_sourceDone || !m_rows || !m_rows->next()) {
+        m_sourceDone = true;
+        return false;
+    }
+    dst.resize(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        dst[i] = m_columns[i] >= 0 ? m_rows->value(m_columns[i]) : Value();
+    return true;
+}
+
+const Row *Producer::peek(size_t i)
+{
+    while (m_ahead.size() <= i) {
+        if (m_sourceDone || !m_rows || !m_rows->next()) {
+            m_sourceDone = true;
+            return nullptr;
+        }
+        Row r(m_columns.size());
+        for (size_t k = 0; k < m_columns.size(); ++k)
+            r[k] = m_columns[k] >= 0 ? m_rows->value(m_columns[k]) : Value();
+        m_ahead.push_back(std::move(r));
+    }
+    return &m_ahead[i];
+}
+
+// The outermost group whose break field differs; inner groups break with it.
+int Producer::breakLevel(const Row &a, const Row &b) const
+{
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        const int s = m_groups[g].slot;
+        if (s >= 0 && a[size_t(s)] != b[size_t(s)])
+            return int(g);
+    }
+    return int(m_groups.size());
+}
+
+double Producer::bandHeight(const CBand &b, const Row *row) const
+{
+    double h = b.band->height;
+    if (!b.hasMemo)
+        return h;
+    for (const CElement &ce : b.els) {
+        if (ce.e->kind != ElementKind::Memo)
+            continue;
+        const QString text = ce.slot >= 0 && row ? fieldText(*ce.e, (*row)[size_t(ce.slot)]) : ce.e->text;
+        const FontFace &face = m_doc.face(ce.font);
+        const int lines = int(wrapText(face, ce.e->font, text, ce.e->rect.width).size());
+        const double lineH = face.lineSpacingEm() * ce.e->font.pointSize * kMmPerPoint;
+        h = std::max(h, ce.e->rect.top + lines * lineH);
+    }
+    return h;
+}
+
+// Height of group g from its header to its footer, starting at row first;
+// stops counting once it exceeds an empty page.
+double Producer::groupHeight(int g, const Row &first)
+{
+    const double limit = m_bodyBottom - m_bodyTop;
+    const int n = int(m_groups.size());
+    double h = 0;
+    for (int k = g; k < n; ++k)
+        h += bandHeight(m_groups[size_t(k)].header, &first);
+    h += bandHeight(m_detail, &first);
+    const Row *prev = &first;
+    for (size_t i = 0; h <= limit; ++i) {
+        const Row *r = peek(i);
+        if (!r)
+            break;
+        const int level = breakLevel(*prev, *r);
+        if (level <= g)
+            break;
+        for (int k = n - 1; k >= level; --k)
+            h += bandHeight(m_groups[size_t(k)].footer, prev);
+        for (int k = level; k < n; ++k)
+            h += bandHeight(m_groups[size_t(k)].header, r);
+        h += bandHeight(m_detail, r);
+        prev = r;
+    }
+    for (int k = n - 1; k >= g; --k)
+        h += bandHeight(m_groups[size_t(k)].footer, prev);
+    return h;
+}
+
+QString Producer::fieldText(const Element &e, const Value &v) const
+{
+    using T = Value::Type;
+    if (v.isNull())
+        return {};
+    if (e.blankWhenZero && v.type() != T::Text && v.toDouble() == 0)
+        return {};
+    switch (v.type()) {
+    case T::Null: return {};
+    case T::Text: return v.text();
+    case T::Int:
+        return e.displayFormat.isEmpty() ? platform::IntToStr(v.toInt()) : platform::FormatFloat(e.displayFormat, v.toDouble());
+    case T::Float:
+        return e.displayFormat.isEmpty() ? platform::FloatToStr(v.toDouble()) : platform::FormatFloat(e.displayFormat, v.toDouble());
+    case T::DateTime:
+        return e.displayFormat.isEmpty() ? platform::DateTimeToStr(v.toDouble()) : platform::FormatDateTime(e.displayFormat, v.toDouble());
+    }
+    return {};
+}
+
+void Producer::emitText(const CElement &ce, QStringView s, double x0, double y0)
+{
+    if (s.isEmpty())
+        return;
+    const Element &e = *ce.e;
+    const double w = textWidthMm(m_doc.face(ce.font), e.font, s);
+    double x = x0;
+    if (e.align == Align::Right)
+        x = x0 + e.rect.width - w;
+    else if (e.align == Align::Center)
+        x = x0 + (e.rect.width - w) / 2;
+    m_page->addText(x, y0, w, quint8(ce.font), s);
+}
+
+void Producer::emitBand(const CBand &b, const Row *row, double top)
+{
+    const double left = m_doc.m_layout.page.marginLeft;
+    for (const CElement &ce : b.els) {
+        const Element &e = *ce.e;
+        const double x0 = left + e.rect.left, y0 = top + e.rect.top;
+        switch (e.kind) {
+        case ElementKind::Text:
+            emitText(ce, e.text, x0, y0);
+            break;
+        case ElementKind::Field:
+            if (row && ce.slot >= 0)
+                emitText(ce, fieldText(e, (*row)[size_t(ce.slot)]), x0, y0);
+            break;
+        case ElementKind::Sum: {
+            const double v = m_sums[size_t(ce.sum)];
+            if (e.blankWhenZero && v == 0)
+                break;
+            emitText(ce, e.displayFormat.isEmpty() ? platform::FloatToStr(v) : platform::FormatFloat(e.displayFormat, v), x0, y0);
+            break;
+        }
+        case ElementKind::SystemValue:
+            emitText(ce, e.system == SystemKind::PageNumber ? QString::number(m_page->number) : m_printText, x0, y0);
+            break;
+        case ElementKind::Line: {
+            const float y = float(y0 + e.penWidth * kMmPerPoint / 2);
+            m_page->lines.push_back({float(x0), y, float(x0 + e.rect.width), y, float(e.penWidth), e.penColor});
+            break;
+        }
+        case ElementKind::Box:
+            m_page->boxes.push_back({QRectF(x0, y0, e.rect.width, e.rect.height), float(e.penWidth), e.penColor, e.filled, e.fillColor});
+            break;
+        case ElementKind::Image:
+            if (ce.hasImage)
+                m_page->images.push_back({QRectF(x0, y0, e.rect.width, e.rect.height), ce.image});
+            break;
+        case ElementKind::Memo: {
+            const QString text = row && ce.slot >= 0 ? fieldText(e, (*row)[size_t(ce.slot)]) : e.text;
+            const FontFace &face = m_doc.face(ce.font);
+            const double lineH = face.lineSpacingEm() * e.font.pointSize * kMmPerPoint;
+            const QStringList lines = wrapText(face, e.font, text, e.rect.width);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                emitText(ce, lines[i], x0, y0 + double(i) * lineH);
+            break;
+        }
+        }
+    }
+}
+
+void Producer::startPage(const Row *row)
+{
+    const PageSetup &ps = m_doc.m_layout.page;
+    m_page = std::make_unique<Page>();
+    m_page->number = int(m_doc.m_pages.size()) + 1;
+    m_y = ps.marginTop;
+    if (m_pageHeader.present()) {
+        emitBand(m_pageHeader, row, m_y);
+        m_y += m_pageHeader.band->height;
+    }
+    m_bodyTop = m_y;
+    m_bodyBottom = ps.height - ps.marginBottom - m_pageFooter.band->height;
+    m_bodyEmpty = true;
+}
+
+void Producer::finishPage(const Row *row)
+{
+    if (m_pageFooter.present())
+        emitBand(m_pageFooter, row, m_bodyBottom);
+    m_page->squeeze();
+    m_doc.m_pages.push_back(std::move(m_page));
+}
+
+void Producer::place(const CBand &b, const Row *row)
+{
+    if (!b.present())
+        return;
+    const double h = bandHeight(b, row);
+    if (m_y + h > m_bodyBottom + 1e-6 && !m_bodyEmpty) {
+        finishPage(row);
+        startPage(row);
+    }
+    emitBand(b, row, m_y);
+    m_y += h;
+    m_bodyEmpty = false;
+}
+
+// One row per step: the footers of the groups it ends, the headers of the
+// groups it starts, its detail; after the last row the closing bands.
+void Producer::step()
+{
+    if (m_finished)
+        return;
+    const int n = int(m_groups.size());
+    if (!m_started) {
+        m_started = true;
+        if (!fetch(m_cur)) {
+            // An empty result prints one page with its page header and footer.
+            startPage(nullptr);
+            finishPage(nullptr);
+            m_finished = true;
+            return;
+        }
+        startPage(&m_cur);
+    }
+
+    const int level = m_havePrev ? breakLevel(m_prev, m_cur) : 0;
+    if (m_havePrev)
+        for (int g = n - 1; g >= level; --g)
+            place(m_groups[size_t(g)].footer, &m_prev);
+    for (int g = level; g < n; ++g) {
+        for (size_t s = 0; s < m_sums.size(); ++s)
+            if (m_sumReset[s] == g)
+                m_sums[s] = 0;
+        const CGroup &cg = m_groups[size_t(g)];
+        if (!m_bodyEmpty) {
+            bool brk = cg.newPage;
+            if (!brk && cg.keepTogether) {
+                const double h = groupHeight(g, m_cur);
+                brk = h > m_bodyBottom - m_y && h <= m_bodyBottom - m_bodyTop;
+            }
+            if (brk) {
+                finishPage(&m_cur);
+                startPage(&m_cur);
+            }
+        }
+        place(cg.header, &m_cur);
+    }
+    // Every sum adds its column on every row; its scope only decides when it restarts.
+    for (size_t s = 0; s < m_sums.size(); ++s)
+        if (m_sumSlot[s] >= 0)
+            m_sums[s] += m_cur[size_t(m_sumSlot[s])].toDouble();
+    place(m_detail, &m_cur);
+
+    std::swap(m_prev, m_cur);
+    m_havePrev = true;
+    if (!fetch(m_cur)) {
+        for (int g = n - 1; g >= 0; --g)
+            place(m_groups[size_t(g)].footer, &m_prev);
+        place(m_summary, &m_prev);
+        finishPage(&m_prev);
+        m_finished = true;
+    }
+}
+
+Document::Document(const Layout &layout, std::shared_ptr<RowSource> rows, double printDateTime)
+    : m_layout(layout), m_printDateTime(printDateTime)
+{
+    m_producer = std::make_unique<Producer>(*this, std::move(rows));
+}
+
+Document::~Document() = default;
+
+bool Document::isComplete() const
+{
+    return m_producer->finished();
+}
+
+bool Document::produceNextPage()
+{
+    const size_t before = m_pages.size();
+    while (!m_producer->finished() && m_pages.size() == before)
+        m_producer->step();
+    return m_pages.size() > before;
+}
+
+void Document::produceAll()
+{
+    while (!m_producer->finished())
+        m_producer->step();
+}
+
+int Document::pageCount()
+{
+    produceAll();
+    return int(m_pages.size());
+}
+
+const Page *Document::page(int index)
+{
+    if (index < 0)
+        return nullptr;
+    while (size_t(index) >= m_pages.size() && produceNextPage()) {
+    }
+    return size_t(index) < m_pages.size() ? m_pages[size_t(index)].get() : nullptr;
+}
+
+size_t Document::bytes() const
+{
+    size_t n = 0;
+    for (const auto &p : m_pages)
+        n += p->bytes();
+    return n;
+}
+
+} // namespace report

@@ -1,0 +1,100 @@
+#include "report/painter.h"
+
+#include <QGlyphRun>
+#include <QPen>
+
+namespace report {
+
+namespace {
+constexpr double kPointsPerMm = 72.0 / 25.4;
+}
+
+void paintPage(QPainter &p, const Document &doc, const Page &page, const QRectF &target)
+{
+    const PageSetup &ps = doc.pageSetup();
+    p.save();
+    p.translate(target.topLeft());
+    // Work in points from here on: glyph runs at a pixel size equal to the point size.
+    p.scale(target.width() / (ps.width * kPointsPerMm), target.height() / (ps.height * kPointsPerMm));
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    for (const BoxItem &b : page.boxes) {
+        const QRectF r(b.rect.x() * kPointsPerMm, b.rect.y() * kPointsPerMm, b.rect.width() * kPointsPerMm,
+                       b.rect.height() * kPointsPerMm);
+        if (b.filled)
+            p.fillRect(r, QColor::fromRgb(b.fill));
+        if (b.penPt > 0) {
+            p.setPen(QPen(QColor::fromRgb(b.pen), b.penPt));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+        }
+    }
+    for (const ImageItem &im : page.images) {
+        const QRectF r(im.rect.x() * kPointsPerMm, im.rect.y() * kPointsPerMm, im.rect.width() * kPointsPerMm,
+                       im.rect.height() * kPointsPerMm);
+        p.drawImage(r, doc.image(im.image));
+    }
+    for (const LineItem &l : page.lines) {
+        QPen pen(QColor::fromRgb(l.color), l.widthPt);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(l.x1 * kPointsPerMm, l.y1 * kPointsPerMm), QPointF(l.x2 * kPointsPerMm, l.y2 * kPointsPerMm));
+    }
+
+    // One glyph run per font of the page.
+    thread_local std::vector<quint32> glyphs;
+    thread_local std::vector<QPointF> positions;
+    QString buf;
+    for (int f = 0; f < doc.fontCount(); ++f) {
+        glyphs.clear();
+        positions.clear();
+        const Font &font = doc.font(f);
+        const FontFace &face = doc.face(f);
+        const double size = font.pointSize;
+        const double ascent = face.ascentEm() * size;
+        for (const TextRun &r : page.texts) {
+            if (r.font != f)
+                continue;
+            double x = r.xMm() * kPointsPerMm;
+            const double y = r.yMm() * kPointsPerMm + ascent;
+            for (QChar c : page.textView(r, buf)) {
+                const FontFace::Glyph g = face.glyph(c.unicode());
+                glyphs.push_back(g.index);
+                positions.emplace_back(x, y);
+                x += g.advance * size;
+            }
+        }
+        if (glyphs.empty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(face.rawFont(size));
+        run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
+        p.setPen(QColor::fromRgb(font.color));
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    p.restore();
+}
+
+int paintPages(Document &doc, QPagedPaintDevice &device, int first, int last)
+{
+    const PageSetup &ps = doc.pageSetup();
+    QPainter p;
+    if (!p.begin(&device))
+        return -1;
+    const double dpmm = device.logicalDpiX() / 25.4;
+    const QRectF target(0, 0, ps.width * dpmm, ps.height * dpmm);
+    int painted = 0;
+    for (int i = std::max(first, 1) - 1; last <= 0 || i < last; ++i) {
+        const Page *page = doc.page(i);
+        if (!page)
+            break;
+        if (painted > 0)
+            device.newPage();
+        paintPage(p, doc, *page, target);
+        ++painted;
+    }
+    p.end();
+    return painted;
+}
+
+} // namespace report

@@ -1,0 +1,27 @@
+#pragma once
+// A report: a layout, its before-print hook and the clock of its printing
+// date-time. Each run lays the rows out into a fresh document of pages.
+#include "report/document.h"
+#include "report/layout.h"
+#include <functional>
+#include <memory>
+
+namespace report {
+
+class Report {
+public:
+    Report() = default;
+    explicit Report(Layout l) : layout(std::move(l)) {}
+
+    Layout layout;
+    // Runs at the start of every output (preview, print, file), before any page.
+    std::function<void(Report &)> beforePrint;
+    // The printing date-time (days); the current time when unset.
+    std::function<double()> clock;
+
+    // Fires beforePrint, rewinds the rows and returns the document that
+    // produces the pages on demand.
+    std::shared_ptr<Document> run(std::shared_ptr<RowSource> rows);
+};
+
+} // namespace report
