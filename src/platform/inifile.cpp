@@ -54,7 +54,8 @@ IniFile IniFile::parse(const QByteArray &data, const QString &source)
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         auto malformed = [&] {
-            return Exception(QStringLiteral("Arquivo \"%1\" inválido na linha %2: %3").arg(source).arg(i + 1).arg(line));
+            // The line itself stays out of the message: it may hold a password.
+            return Exception(QStringLiteral("Arquivo \"%1\" inválido na linha %2.").arg(source).arg(i + 1));
         };
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')) || line.size() < 3)
