@@ -153,9 +153,10 @@ bool LookupWindow::eventFilter(QObject *obj, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(obj);
-        // Only the first receiver decides, and only inside this window (an open
-        // drop-down list keeps its own keys).
-        if (w && w == QApplication::focusWidget() && w->window() == this) {
+        // Only the focused control decides (the same key reaching its parents
+        // is not routed again); an open drop-down list keeps its own keys.
+        QWidget *focus = focusWidget() ? focusWidget() : this;
+        if (w && w == focus) {
             auto *ke = static_cast<QKeyEvent *>(e);
             if (routeKey(w, ke))
                 return true;
