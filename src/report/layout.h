@@ -6,6 +6,7 @@
 #include <QRgb>
 #include <QString>
 #include <memory>
+#include <deque>
 #include <vector>
 
 namespace report {
@@ -111,7 +112,7 @@ struct Layout {
     bool allowPrintToFile = true;
     QString defaultFileFormat = QStringLiteral("PDF");
     Band pageHeader, detail, summary, pageFooter;
-    std::vector<Group> groups; // outermost first
+    std::deque<Group> groups; // outermost first; references stay valid as groups are added
 
     Group &addGroup(const QString &name, const QString &breakField);
     Group *group(const QString &name);
