@@ -1,5 +1,6 @@
 #include "forms/numedit.h"
 #include "platform/beep.h"
+#include "platform/form.h"
 #include "platform/format.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -17,33 +18,6 @@ constexpr QChar kBackspace(8), kCopy(3), kPaste(22), kCut(24);
 constexpr int kLineEditHMargin = 2;
 
 bool isClipboardChar(QChar c) { return c == kCopy || c == kPaste || c == kCut; }
-
-// The character a key press types, as the edit control's key-press step sees
-// it, or a null QChar for keys that type nothing (arrows, Delete, Tab...).
-QChar typedChar(const QKeyEvent *e)
-{
-    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    switch (e->key()) {
-    case Qt::Key_Backspace: return kBackspace;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
-    case Qt::Key_Escape: return QChar(27);
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return {};
-    default: break;
-    }
-    if (mods & Qt::AltModifier)
-        return {};
-    if (mods & Qt::ControlModifier) {
-        if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
-            return QChar(e->key() - Qt::Key_A + 1);
-        return {};
-    }
-    const QString t = e->text();
-    if (!t.isEmpty() && t.at(0).isPrint())
-        return t.at(0);
-    return {};
-}
 
 bool windowOnlyReason(Qt::FocusReason r)
 {
@@ -218,7 +192,7 @@ void TNumEdit::keyPressEvent(QKeyEvent *e)
         if (!platform::runHandler([&] { OnKeyDown(this, key, e->modifiers()); }) || key == 0)
             return;
     }
-    QChar ch = typedChar(e);
+    QChar ch = platform::typedChar(e);
     if (ch.isNull()) {
         QLineEdit::keyPressEvent(e);
         return;

@@ -1,0 +1,77 @@
+#pragma once
+// TF_Print_Form5: the base of the suite's report windows (a parameter form).
+// Tool bar with Visualiza, Imprime and Sair (Exportar and Envia hidden), a
+// guard around the view and print commands, the Enter rule, no Escape, a
+// printer set-up command, a preview operation and its translation table.
+//
+// A derived window binds its view and print commands either by overriding
+// B_VisualizaClick / B_ImprimeClick or by setting B_Visualiza->OnClick /
+// B_Imprime->OnClick in its constructor; FormCreate (run once the window is
+// built, see TForm::OnCreate) saves whatever is bound and puts the guard in
+// its place. A derived window handling creation itself calls FormCreate first.
+#include "forms/toolbar.h"
+#include "platform/form.h"
+#include "platform/menu.h"
+
+class QPrintDialog;
+namespace db { class Query; }
+namespace report { class Report; }
+namespace i18n { class Translation; }
+
+namespace forms {
+
+class TF_Print_Form5 : public platform::TForm {
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget *parent = nullptr);
+    ~TF_Print_Form5() override;
+
+    QPrintDialog *PrintDialog1(); // made on first use
+    QWidget *Panel_ToolBar;
+    QWidget *Panel_TopToolBar;
+    QWidget *ToolBar1;
+    platform::TSpeedButton *B_Sair;
+    platform::TSpeedButton *B_Imprime;
+    platform::TSpeedButton *B_Visualiza;
+    TBevelBottomLine *Bevel_Panel;
+    platform::TSpeedButton *B_Envia;
+    i18n::Translation *siLang_F_Print_Form5;
+    platform::TSpeedButton *B_Exportar;
+    platform::TToolDivider *ToolButton1;
+
+    // Declared for derived report windows; nothing here reads or writes them.
+    db::Query *MainTable = nullptr;
+    report::Report *ppRelatorio = nullptr;
+    int QuantidadeColunas = 0;
+    int forma_exportar = 0;
+    QString caminho;
+
+    void FormCreate(QObject *sender);
+    void FormShow(QObject *sender);
+    void FormKeyPress(QObject *sender, QChar &key);
+    virtual void B_VisualizaClick(QObject *sender);
+    virtual void B_ImprimeClick(QObject *sender);
+    void B_SairClick(QObject *sender);
+    void ToolButton6Click(QObject *sender);
+    void B_ConfiguraClick(QObject *sender);
+
+    // Shows report in a fresh preview window and releases the window after,
+    // also when showing fails. The caller sets the report's output first.
+    void Preview(QObject *sender, report::Report &report);
+
+    bool BotaoClicado() const { return m_botaoClicado; }
+
+private:
+    void EventoVisualiza(QObject *sender);
+    void EventoImprime(QObject *sender);
+    void guarded(QObject *sender, const platform::TNotifyEvent &handler);
+    void buildTranslation();
+
+    bool m_botaoClicado = false;
+    platform::TNotifyEvent EventoVisualizaFilho;
+    platform::TNotifyEvent EventoImprimeFilho;
+    ToolBarPanels m_toolBar;
+    QPrintDialog *m_printDialog = nullptr;
+};
+
+} // namespace forms

@@ -1,0 +1,13 @@
+#pragma once
+// Glyphs of the tool-bar buttons: icons of the Adwaita theme that Debian ships
+// (adwaita-icon-theme, read from /usr/share/icons), or a small drawn arrow or
+// mark when the theme is not installed.
+#include <QIcon>
+
+namespace platform {
+
+enum class Glyph { View, Print, Exit, Export, Send, Find, Details, Chart, First, Prior, Next, Last, Setup };
+
+QIcon glyph(Glyph g);
+
+} // namespace platform
