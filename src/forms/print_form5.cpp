@@ -6,6 +6,7 @@
 #include "platform/glyphs.h"
 #include <QPrintDialog>
 #include <QPrinter>
+#include <typeinfo>
 
 namespace forms {
 
@@ -77,7 +78,7 @@ void TF_Print_Form5::buildTranslation()
     // The caption row belongs to the base window itself; a derived window keeps
     // its own caption, which has no row here.
     t->addCustom([this](int language) {
-        if (metaObject() != &TF_Print_Form5::staticMetaObject)
+        if (typeid(*this) != typeid(TF_Print_Form5))
             return;
         static const char *const captions[] = {"Relatorio", "Reporte", "Report"};
         setWindowTitle(QString::fromUtf8(captions[language - 1]));
