@@ -69,3 +69,29 @@ inline const QString kItemSql =
     QStringLiteral("select codigo \"Código\", descricao \"Descrição\" from orvex_ven.item_lk");
 
 } // namespace lookup::test
+
+namespace lookup::test {
+
+// Runs action on the next modal dialog from inside its loop. When the dialog
+// is still up afterwards it is cancelled, and stayedOpen tells so.
+struct WhileOpen {
+    bool ran = false;
+    bool stayedOpen = false;
+};
+
+template <class Dialog, class Fn>
+std::shared_ptr<WhileOpen> whileOpen(Dialog *dlg, Fn action)
+{
+    auto state = std::make_shared<WhileOpen>();
+    platform::testing::onNextModal([dlg, action, state](QWidget *) {
+        state->ran = true;
+        action();
+        if (dlg->isVisible()) {
+            state->stayedOpen = true;
+            dlg->done(platform::mrCancel);
+        }
+    });
+    return state;
+}
+
+} // namespace lookup::test
