@@ -1,0 +1,78 @@
+#include "report/printer.h"
+
+#include "platform/exceptions.h"
+#include "report/painter.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+
+namespace report {
+
+namespace {
+
+PrintDialog &dialogSeam()
+{
+    static PrintDialog seam;
+    return seam;
+}
+
+bool realDialog(QPrinter &printer, int pageCount, bool allowFile, QWidget *parent)
+{
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, allowFile);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dlg.setMinMax(1, pageCount > 0 ? pageCount : 9999);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+PrintDialog setPrintDialog(PrintDialog dialog)
+{
+    PrintDialog old = std::move(dialogSeam());
+    dialogSeam() = std::move(dialog);
+    return old;
+}
+
+void setupPrinter(QPrinter &printer, const Layout &layout)
+{
+    const PageSetup &ps = layout.page;
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(ps.width, ps.height), QPageSize::Millimeter),
+                                      ps.width > ps.height ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setDocName(layout.documentName);
+    printer.setCreator(QStringLiteral("ORVEX"));
+    // "Default" is the system's default printer; with no printer at all the
+    // output is a PDF file, the default file format.
+    if (layout.printerName.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)
+        printer.setPrinterName(layout.printerName);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(layout.documentName + QStringLiteral(".pdf"));
+    }
+}
+
+bool printDocument(Document &doc, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer, doc.layout());
+    const int count = doc.isComplete() ? doc.pageCount() : 0;
+    const bool accepted = dialogSeam() ? dialogSeam()(printer, count)
+                                       : realDialog(printer, count, doc.layout().allowPrintToFile, parent);
+    if (!accepted)
+        return false;
+    int first = 1, last = 0;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = printer.toPage();
+    }
+    if (paintPages(doc, printer, first, last) < 0)
+        throw platform::Exception(QStringLiteral("Cannot print %1").arg(doc.layout().documentName));
+    return true;
+}
+
+} // namespace report

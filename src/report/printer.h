@@ -1,0 +1,29 @@
+#pragma once
+// The "Printer" device: QPrinter behind the print dialog. The dialog goes
+// through a seam so that tests (and batch runs) can answer it.
+#include "report/document.h"
+#include <QPrinter>
+#include <functional>
+
+class QWidget;
+
+namespace report {
+
+// Shows the print dialog for a printer already set up for the report; may
+// change the printer, the page range, copies, or choose a file. Returns false
+// when the user cancels. pageCount is 0 while the total is not known yet.
+using PrintDialog = std::function<bool(QPrinter &printer, int pageCount)>;
+
+// Replaces the dialog for the whole process; an empty one restores the real
+// dialog. Returns the previous one.
+PrintDialog setPrintDialog(PrintDialog dialog);
+
+// Paper, document name and output for the layout: the default printer, or a
+// PDF file named after the document when the machine has no printer.
+void setupPrinter(QPrinter &printer, const Layout &layout);
+
+// Asks through the dialog and prints the chosen pages. False when cancelled;
+// throws platform::Exception when printing fails.
+bool printDocument(Document &doc, QWidget *parent = nullptr);
+
+} // namespace report

@@ -1,0 +1,261 @@
+#include "report/viewer.h"
+
+#include "report/painter.h"
+#include "report/printer.h"
+
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+namespace report {
+
+Viewer::Viewer(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    m_idle.setInterval(0);
+    connect(&m_idle, &QTimer::timeout, this, &Viewer::produceSome);
+}
+
+void Viewer::setDocument(std::shared_ptr<Document> doc)
+{
+    m_doc = std::move(doc);
+    m_current = 0;
+    m_lastNotified = 0;
+    if (m_doc)
+        m_doc->page(0); // the first page at once; the rest in idle time
+    relayout(0);
+    notePage();
+    if (m_doc && !m_doc->isComplete())
+        m_idle.start();
+    else
+        m_idle.stop();
+    setStatus(m_doc ? tr("Página %1 de %2").arg(absolutePageNo()).arg(pagesProduced()) : QString());
+    if (m_doc && !m_doc->isComplete())
+        setStatus(tr("Gerando página %1").arg(pagesProduced()));
+}
+
+int Viewer::pagesProduced() const
+{
+    return m_doc ? m_doc->pagesProduced() : 0;
+}
+
+bool Viewer::isComplete() const
+{
+    return m_doc && m_doc->isComplete();
+}
+
+void Viewer::produceSome()
+{
+    if (!m_doc || m_doc->isComplete()) {
+        m_idle.stop();
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 25 && m_doc->produceNextPage()) {
+    }
+    const int keep = absolutePageNo() - 1;
+    relayout(std::max(keep, 0));
+    if (m_doc->isComplete()) {
+        m_idle.stop();
+        setStatus(tr("Página %1 de %2").arg(absolutePageNo()).arg(pagesProduced()));
+    } else {
+        setStatus(tr("Gerando página %1").arg(pagesProduced()));
+    }
+}
+
+double Viewer::scale() const
+{
+    if (!m_doc)
+        return 1;
+    const PageSetup &ps = m_doc->pageSetup();
+    const double w = std::max(viewport()->width() - 2 * kDeadSpace, 50);
+    const double h = std::max(viewport()->height() - 2 * kDeadSpace, 50);
+    switch (m_zoom) {
+    case ZoomSetting::PageWidth: return w / ps.width;
+    case ZoomSetting::WholePage: return std::min(w / ps.width, h / ps.height);
+    case ZoomSetting::Percentage: break;
+    }
+    return m_percent / 100.0 * logicalDpiX() / 25.4;
+}
+
+QSizeF Viewer::pageSizePx() const
+{
+    if (!m_doc)
+        return {};
+    const double s = scale();
+    return {m_doc->pageSetup().width * s, m_doc->pageSetup().height * s};
+}
+
+int Viewer::pageStride() const
+{
+    return int(std::ceil(pageSizePx().height())) + kDeadSpace;
+}
+
+void Viewer::relayout(int keepPage)
+{
+    const QSizeF ps = pageSizePx();
+    const int n = m_continuous ? pagesProduced() : (m_doc ? 1 : 0);
+    const int contentH = kDeadSpace + n * pageStride();
+    const int contentW = int(std::ceil(ps.width())) + 2 * kDeadSpace;
+    QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+    const int oldV = v->value();
+    v->setRange(0, std::max(0, contentH - viewport()->height()));
+    v->setPageStep(viewport()->height());
+    v->setSingleStep(20);
+    h->setRange(0, std::max(0, contentW - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(20);
+    if (m_continuous && keepPage >= 0 && keepPage != absolutePageNo() - 1)
+        v->setValue(keepPage * pageStride());
+    else
+        v->setValue(oldV);
+    viewport()->update();
+}
+
+int Viewer::absolutePageNo() const
+{
+    const int n = pagesProduced();
+    if (n == 0)
+        return 0;
+    if (!m_continuous)
+        return m_current + 1;
+    const int stride = std::max(pageStride(), 1);
+    // The page that fills the top part of the view.
+    const int idx = (verticalScrollBar()->value() + viewport()->height() / 4) / stride;
+    return std::clamp(idx, 0, n - 1) + 1;
+}
+
+void Viewer::gotoPage(int page)
+{
+    if (!m_doc)
+        return;
+    int idx = std::max(page, 1) - 1;
+    if (!m_doc->page(idx))
+        idx = m_doc->pageCount() - 1; // beyond the end: the last page
+    if (m_continuous) {
+        relayout(-1);
+        verticalScrollBar()->setValue(idx * pageStride());
+    } else {
+        m_current = idx;
+        verticalScrollBar()->setValue(0);
+    }
+    viewport()->update();
+    notePage();
+}
+
+void Viewer::firstPage() { gotoPage(1); }
+void Viewer::priorPage() { gotoPage(std::max(absolutePageNo() - 1, 1)); }
+void Viewer::nextPage() { gotoPage(absolutePageNo() + 1); }
+
+void Viewer::lastPage()
+{
+    if (!m_doc)
+        return;
+    gotoPage(m_doc->pageCount());
+    produceSome();
+}
+
+void Viewer::setZoomSetting(ZoomSetting z)
+{
+    const int keep = absolutePageNo();
+    m_zoom = z;
+    relayout(-1);
+    if (keep > 0)
+        gotoPage(keep);
+}
+
+void Viewer::setZoomPercentage(int percent)
+{
+    m_percent = std::clamp(percent, 5, 1000);
+    setZoomSetting(ZoomSetting::Percentage);
+}
+
+void Viewer::setContinuous(bool on)
+{
+    const int keep = absolutePageNo();
+    m_continuous = on;
+    m_current = std::max(keep - 1, 0);
+    relayout(-1);
+    if (keep > 0)
+        gotoPage(keep);
+}
+
+bool Viewer::print()
+{
+    return m_doc && printDocument(*m_doc, this);
+}
+
+void Viewer::setStatus(const QString &s)
+{
+    if (s == m_status)
+        return;
+    m_status = s;
+    emit statusChanged(s);
+}
+
+void Viewer::notePage()
+{
+    const int p = absolutePageNo();
+    if (p != m_lastNotified) {
+        m_lastNotified = p;
+        emit pageChanged(p);
+        if (isComplete())
+            setStatus(tr("Página %1 de %2").arg(p).arg(pagesProduced()));
+    }
+}
+
+void Viewer::paintEvent(QPaintEvent *e)
+{
+    QPainter p(viewport());
+    p.fillRect(e->rect(), m_background);
+    if (!m_doc)
+        return;
+    const QSizeF ps = pageSizePx();
+    const int stride = pageStride();
+    const int v = verticalScrollBar()->value();
+    const double x0 = std::max<double>(kDeadSpace, (viewport()->width() - ps.width()) / 2) - horizontalScrollBar()->value();
+    auto paintOne = [&](int idx, double top) {
+        const Page *page = m_doc->page(idx);
+        if (!page)
+            return;
+        const QRectF r(x0, top, ps.width(), ps.height());
+        if (!r.intersects(e->rect()))
+            return;
+        p.fillRect(r, Qt::white);
+        paintPage(p, *m_doc, *page, r);
+    };
+    if (!m_continuous) {
+        paintOne(m_current, kDeadSpace - v);
+        return;
+    }
+    const int n = pagesProduced();
+    const int first = std::max(0, (v - kDeadSpace) / std::max(stride, 1));
+    for (int i = first; i < n; ++i) {
+        const double top = kDeadSpace + double(i) * stride - v;
+        if (top > viewport()->height())
+            break;
+        paintOne(i, top);
+    }
+}
+
+void Viewer::resizeEvent(QResizeEvent *e)
+{
+    const int keep = absolutePageNo();
+    QAbstractScrollArea::resizeEvent(e);
+    relayout(-1);
+    if (keep > 0 && m_continuous && m_zoom != ZoomSetting::Percentage)
+        verticalScrollBar()->setValue((keep - 1) * pageStride());
+}
+
+void Viewer::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    notePage();
+}
+
+} // namespace report
