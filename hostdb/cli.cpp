@@ -113,6 +113,19 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+// Blocks, SET ROLE and DML run without a result; a procedure's NULL result
+// (the engine runs calls as SELECTs) is nothing to print.
+bool returnsRows(const QString &statement)
+{
+    static const QRegularExpression lead(QStringLiteral(R"(^(?:\s+|--[^\n]*\n?|/\*.*?\*/)*(\(|\w+))"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const auto m = lead.match(statement);
+    if (!m.hasMatch())
+        return true; // let the engine report what it makes of it
+    const QString word = m.captured(1).toUpper();
+    return word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("(");
+}
+
 int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString dir, statement;
@@ -157,15 +170,16 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         std::unique_ptr<db::Connection> conn = db::sqlite::open(dir);
         db::Database database(QStringLiteral("Data_Base"));
         database.setHandle(conn.get());
-        int rc = 0;
         {
             db::Query q(QStringLiteral("Data_Base"));
             q.setUniDirectional(true);
             q.setSqlText(statement);
             for (const auto &[name, value] : params)
                 q.paramByName(name).setValue(paramValue(value));
-            q.open();
-            if (q.fieldCount() > 0) {
+            if (!returnsRows(statement)) {
+                q.execSQL();
+            } else {
+                q.open();
                 QStringList header;
                 for (int i = 0; i < q.fieldCount(); ++i)
                     header << q.fields(i).fieldName();
@@ -176,12 +190,12 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
                         cells << cellText(q.fields(i).value());
                     out << cells.join(QLatin1Char('\t')) << '\n';
                 }
+                q.close();
             }
-            q.close();
         }
         database.setHandle(nullptr);
         out.flush();
-        return rc;
+        return 0;
     } catch (const std::exception &e) {
         out.flush();
         err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";

@@ -57,6 +57,12 @@ void createIndexes(const QString &dir, bool analyze)
 {
     for (const auto &s : ddl::schemas()) {
         sql::File f(schemaFile(dir, s.name), false);
+        if (analyze) {
+            // After a bulk load into a new database: nothing to roll back to.
+            f.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+            f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            f.exec(QStringLiteral("PRAGMA cache_size=-131072"));
+        }
         f.exec(QStringLiteral("BEGIN"));
         for (const QString &i : s.indexes)
             f.exec(i);

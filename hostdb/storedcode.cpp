@@ -251,26 +251,35 @@ void zeraInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
     runScoped(ctx, QByteArray("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE AS P WHERE ") + companyScope);
 }
 
-// SET ROLE role IDENTIFIED BY password. A wrong or missing password leaves the
-// session without the role.
-void setRole(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// SET ROLE role IDENTIFIED BY password (the engine calls ORA_SET_ROLE). Only
+// ORVEX_USER exists; a wrong or missing password leaves the session without it.
+// SET ROLE NONE disables every role.
+void setRole(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        resultError(ctx, QStringLiteral("ORA-00905: missing keyword"));
+        return;
+    }
     const QString role = argText(argv[0]).toUpper();
-    const QString pw = argc > 1 ? argText(argv[1]) : QString();
+    if (role == QLatin1String("NONE")) {
+        if (run(ctx, "DELETE FROM temp.SESSION_ROLES"))
+            sqlite3_result_null(ctx);
+        return;
+    }
+    if (role != QLatin1String("ORVEX_USER")) {
+        resultError(ctx, QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
+        return;
+    }
     QString row;
     bool found = false;
     if (!run(ctx, "SELECT SALT || ':' || ITERACOES || ':' || HASH FROM ORVEX.SENHA_PAPEL WHERE PAPEL = ?1", {role},
              &row, &found))
         return;
-    if (!found && role != QLatin1String("ORVEX_USER")) {
-        resultError(ctx, QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
-        return;
-    }
     bool ok = false;
     const QStringList parts = row.split(QLatin1Char(':'));
-    if (found && parts.size() == 3 && argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
-        const QByteArray hash = password::pbkdf2Sha256(pw.toUtf8(), QByteArray::fromHex(parts[0].toLatin1()),
-                                                       parts[1].toInt());
+    if (found && parts.size() == 3 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        const QByteArray hash = password::pbkdf2Sha256(argText(argv[1]).toUtf8(),
+                                                       QByteArray::fromHex(parts[0].toLatin1()), parts[1].toInt());
         ok = password::equalConstantTime(hash, QByteArray::fromHex(parts[2].toLatin1()));
     }
     if (!run(ctx, "DELETE FROM temp.SESSION_ROLES WHERE ROLE = ?1", {role}))
@@ -300,8 +309,7 @@ const Function functions[] = {
      "ORVEX_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, gravaInconsistencia},
     {"ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA",
      "ORVEX_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, zeraInconsistencia},
-    {nullptr, "ORVEX_SET_ROLE", 1, setRole},
-    {nullptr, "ORVEX_SET_ROLE", 2, setRole},
+    {nullptr, "ORA_SET_ROLE", 2, setRole},
 };
 
 void destroySession(void *p)
@@ -319,6 +327,11 @@ void install(sqlite3 *db, const QString &, const QStringList &params)
         if (rc != SQLITE_OK)
             throw platform::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    // The report statements sort a few hundred thousand rows: keep sorts and the
+    // label pages they read in memory rather than in temporary files. A
+    // directory without the labels' schema just keeps the defaults.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA ORVEX_PCP.cache_size = -65536", nullptr, nullptr, nullptr);
     char *err = nullptr;
     const int rc = sqlite3_exec(db,
         "CREATE TEMP TABLE IF NOT EXISTS SESSION_ROLES (ROLE VARCHAR2(30) PRIMARY KEY);"
