@@ -286,8 +286,10 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
         if (result == platform::mrOk) {
             list.emplace();
             const int rf = p.ResultField.toInt();
+            if (!Query.active()) // a failed search left the query closed
+                throw platform::Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
             if (m_multi) {
-                if (Query.active() && !Query.isEmpty()) {
+                if (!Query.isEmpty()) {
                     Query.fetchMore(1);
                     const int sel = m_model->fieldOfColumn(0);
                     if (Query.allFetched() && Query.fetchedCount() == 1) {
@@ -300,15 +302,16 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
                     }
                 }
             } else {
-                list->append(Query.active() ? cellText(currentRow(), rf - 1) : QString());
+                list->append(cellText(currentRow(), rf - 1));
             }
             LimparParametros();
         }
         Query.close();
         m_model->reload();
     } catch (...) {
-        // Nothing reaches the caller: the parameters are reset and the list is
-        // what was built so far (usually none).
+        // Nothing reaches the caller and nothing is shown; a half-built list
+        // would pass for a pick, so there is no list at all.
+        list.reset();
         LimparParametros();
         Query.close();
         m_model->reload();
