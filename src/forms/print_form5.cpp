@@ -1,5 +1,6 @@
 #include "forms/print_form5.h"
 #include "forms/enterrule.h"
+#include "forms/preview.h"
 #include "i18n/langdispatcher.h"
 #include "i18n/translation.h"
 #include "platform/application.h"
@@ -194,9 +195,15 @@ void TF_Print_Form5::EventoImprime(QObject *sender)
     guarded(sender, EventoImprimeFilho);
 }
 
-void TF_Print_Form5::Preview(QObject *, report::Report &)
+void TF_Print_Form5::Preview(QObject *, report::Report &report, std::shared_ptr<report::RowSource> rows)
 {
-    // Completed with the preview window.
+    auto *preview = platform::Application::instance().createForm<TF_Preview>();
+    F_Preview = preview;
+    struct ReleaseAfter {
+        TF_Preview *window;
+        ~ReleaseAfter() { platform::Release(window); }
+    } release{preview};
+    preview->Execute(report, std::move(rows));
 }
 
 } // namespace forms

@@ -12,10 +12,14 @@
 #include "forms/toolbar.h"
 #include "platform/form.h"
 #include "platform/menu.h"
+#include <memory>
 
 class QPrintDialog;
 namespace db { class Query; }
-namespace report { class Report; }
+namespace report {
+class Report;
+class RowSource;
+} // namespace report
 namespace i18n { class Translation; }
 
 namespace forms {
@@ -55,9 +59,10 @@ public:
     void ToolButton6Click(QObject *sender);
     void B_ConfiguraClick(QObject *sender);
 
-    // Shows report in a fresh preview window and releases the window after,
-    // also when showing fails. The caller sets the report's output first.
-    void Preview(QObject *sender, report::Report &report);
+    // Shows report (run over rows) in a fresh preview window owned by the
+    // application object (F_Preview), and releases the window after, also
+    // when showing fails.
+    void Preview(QObject *sender, report::Report &report, std::shared_ptr<report::RowSource> rows);
 
     bool BotaoClicado() const { return m_botaoClicado; }
 

@@ -1,0 +1,223 @@
+// The preview window: running the report once per showing, the page box, the
+// paging keys, the zoom list and the shortcuts.
+#include "forms/preview.h"
+#include "platform/application.h"
+#include "platform/beep.h"
+#include "platform/format.h"
+#include "platform/testing.h"
+#include "report/report.h"
+#include "report/viewer.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+// A report of numbered lines, 60 to a page.
+class PreviewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Application::instance().setOnException(
+            [this](QObject *, const platform::Exception &e) { errors << e.message(); });
+        previousBeep = platform::setBeepHandler([] {});
+        report.layout.page.marginTop = report.layout.page.marginBottom = 28.5; // 240 mm of detail
+        report.layout.detail.height = 4;
+        report.layout.detail.field(QStringLiteral("N"), {10, 0, 30, 4}, report::Font::arial(9));
+        report.beforePrint = [this](report::Report &) { ++runs; };
+        std::vector<std::vector<report::Value>> rows;
+        for (int i = 1; i <= kPages * 60; ++i)
+            rows.push_back({report::Value::fromInt(i)});
+        source = std::make_shared<report::VectorRowSource>(QStringList{QStringLiteral("N")}, std::move(rows));
+    }
+    void TearDown() override
+    {
+        platform::testing::clearModalActions();
+        platform::setBeepHandler(previousBeep);
+        platform::Application::instance().clearOnException();
+    }
+
+    // The window shown without a modal loop, the report attached.
+    std::unique_ptr<TF_Preview> open()
+    {
+        auto w = std::make_unique<TF_Preview>();
+        w->AttachReport(report, source);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    static constexpr int kPages = 12;
+    report::Report report;
+    std::shared_ptr<report::VectorRowSource> source;
+    int runs = 0;
+    QStringList errors;
+    std::function<void()> previousBeep;
+};
+
+int pageBox(TF_Preview &w)
+{
+    return int(w.NumEdit1->Value());
+}
+
+} // namespace
+
+TEST_F(PreviewFixture, ExecuteRunsTheReportOnceAndEscapeCloses)
+{
+    TF_Preview w;
+    int runsSeen = -1;
+    platform::testing::onNextModal([&](QWidget *modal) {
+        ASSERT_EQ(modal, &w);
+        ASSERT_TRUE(platform::testing::waitFor([&] { return w.NumEdit1->hasFocus(); }));
+        runsSeen = runs;
+        EXPECT_TRUE(w.Executed);
+        EXPECT_EQ(w.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(w.ppViewer1->zoomSetting(), report::Viewer::ZoomSetting::PageWidth);
+        EXPECT_EQ(w.AdrockComboBox1->currentIndex(), 0);
+        // Into the zoom list and back: no second run.
+        QTest::keyClick(w.NumEdit1, Qt::Key_Tab);
+        EXPECT_TRUE(w.AdrockComboBox1->hasFocus());
+        QTest::keyClick(w.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(w.NumEdit1->hasFocus());
+        EXPECT_EQ(w.NumEdit1->selectedText(), w.NumEdit1->text());
+        EXPECT_EQ(runs, 1);
+        QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
+    });
+    w.Execute(report, source);
+    EXPECT_EQ(runsSeen, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(platform::testing::pendingModalActions(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewFixture, PageBoxGoesToTheTypedPageAndFollowsPageChanges)
+{
+    auto w = open();
+    ASSERT_TRUE(w->NumEdit1->hasFocus());
+    EXPECT_EQ(runs, 1);
+
+    QTest::keyClicks(w->NumEdit1, QStringLiteral("7"));
+    QTest::keyClick(w->NumEdit1, Qt::Key_Return);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 7);
+
+    // Buttons move the viewer and the page box follows.
+    const struct {
+        platform::TSpeedButton *button;
+        int page;
+    } moves[] = {{w->SpeedButton5, 8}, {w->SpeedButton4, 7}, {w->SpeedButton6, kPages}, {w->SpeedButton3, 1}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.button->objectName().toStdString());
+        m.button->click();
+        EXPECT_EQ(w->ppViewer1->absolutePageNo(), m.page);
+        EXPECT_EQ(pageBox(*w), m.page);
+    }
+
+    // Leaving the page box by Tab also goes to the typed page.
+    w->NumEdit1->selectAll();
+    QTest::keyClicks(w->NumEdit1, QStringLiteral("3"));
+    QTest::keyClick(w->NumEdit1, Qt::Key_Tab);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 3);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewFixture, PageBoxKeysScrollAndPage)
+{
+    auto w = open();
+    ASSERT_TRUE(w->NumEdit1->hasFocus());
+    QScrollBar *v = w->ppViewer1->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 10 * v->singleStep()) << "the page must be taller than the view";
+    w->ppViewer1->gotoPage(5);
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w->NumEdit1, k, m); };
+
+    // Within the page.
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(v->value(), 10 * v->singleStep());
+    key(Qt::Key_Down);
+    EXPECT_EQ(v->value(), 11 * v->singleStep());
+    key(Qt::Key_End);
+    EXPECT_EQ(v->value(), v->maximum());
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 5);
+    // Page Down at the bottom: the next page from its top.
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 6);
+    EXPECT_EQ(pageBox(*w), 6);
+    EXPECT_EQ(v->value(), 0);
+    // Page Up at the top: the previous page at its bottom.
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 5);
+    EXPECT_EQ(v->value(), v->maximum());
+    key(Qt::Key_Home);
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 5);
+
+    // Ctrl alone goes to the first or last page; with Shift it only scrolls.
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), kPages);
+    key(Qt::Key_End);
+    key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), kPages);
+    EXPECT_EQ(v->value(), 0);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 1);
+    EXPECT_EQ(pageBox(*w), 1);
+
+    // Sideways at a zoom wider than the view.
+    w->ppViewer1->setZoomPercentage(150);
+    QScrollBar *h = w->ppViewer1->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(h->value(), h->singleStep());
+    key(Qt::Key_Left);
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewFixture, ZoomItemsAndShortcuts)
+{
+    auto w = open();
+    using Z = report::Viewer::ZoomSetting;
+    const auto choose = [&](const QString &item) {
+        w->AdrockComboBox1->setFocus();
+        const int i = w->AdrockComboBox1->findText(item);
+        w->AdrockComboBox1->setCurrentIndex(i);
+        emit w->AdrockComboBox1->activated(i);
+        EXPECT_TRUE(w->NumEdit1->hasFocus()) << item.toStdString();
+    };
+    choose(QStringLiteral("Tamanho Normal"));
+    const double normal = w->ppViewer1->scale();
+    choose(QStringLiteral("150%"));
+    EXPECT_NEAR(w->ppViewer1->scale(), normal * 1.5, 1e-9);
+    choose(QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(w->ppViewer1->scale(), normal);
+    choose(QStringLiteral("Página Inteira"));
+    EXPECT_EQ(w->ppViewer1->zoomSetting(), Z::WholePage);
+    choose(QStringLiteral("Largura da Página"));
+    EXPECT_EQ(w->ppViewer1->zoomSetting(), Z::PageWidth);
+
+    // Ctrl+Z reaches the zoom list even from the page box, whose own undo it would be.
+    QTest::keyClick(w->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->AdrockComboBox1->hasFocus());
+    QTest::keyClick(w->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(w->NumEdit1->hasFocus());
+
+    // The status line shows the viewer's status text.
+    EXPECT_EQ(w->L_Status->text(), w->ppViewer1->status());
+
+    // A page number with a fraction fails with the conversion error; the
+    // window stays usable.
+    w->NumEdit1->SetDecimals(1);
+    w->NumEdit1->setText(QStringLiteral("2,5"));
+    const auto saved = platform::formatSettings();
+    platform::setFormatSettings(platform::FormatSettings::ptBR());
+    QTest::keyClick(w->NumEdit1, Qt::Key_Return);
+    platform::setFormatSettings(saved);
+    EXPECT_EQ(errors.size(), 1);
+    QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
