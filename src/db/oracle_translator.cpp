@@ -419,10 +419,47 @@ private:
         return dotted;
     }
 
+    bool isSign(int i) const { return op(i, "-") || op(i, "+"); }
+
+    // Signs and one unit: the operand of a division.
+    QString signedUnit(int &k, int e, Ctx &ctx)
+    {
+        QString out;
+        while (k < e && isSign(k)) {
+            out += text(k);
+            k = nextSig(k + 1, e);
+        }
+        if (k >= e)
+            return out;
+        bool prim = false;
+        return out + unit(k, e, prim, ctx);
+    }
+
+    // A multiplicative term (Oracle's * and / bind tighter than ||).
+    QString mulTerm(int &k, int e, Ctx &ctx)
+    {
+        QString out = signedUnit(k, e, ctx);
+        for (;;) {
+            const int m = nextSig(k, e);
+            if (m >= e || !(op(m, "*") || op(m, "/")))
+                return out;
+            const bool divide = op(m, "/");
+            int n = nextSig(m + 1, e);
+            if (n >= e)
+                return out;
+            const QString rhs = signedUnit(n, e, ctx);
+            out += divide ? QStringLiteral(" * 1.0 / ORA_DIVISOR(") + rhs + QLatin1Char(')') : QStringLiteral(" * ") + rhs;
+            k = n;
+        }
+    }
+
     QString expr(int b, int e)
     {
         QString out;
-        qsizetype lastPrimary = -1;
+        // Start in out of the multiplicative term being written (-1: none), the
+        // left operand of a following ||.
+        qsizetype termStart = -1;
+        bool termOpen = false; // the last token was * / or a sign: the term goes on
         Ctx ctx;
         int i = b;
         while (i < e) {
@@ -437,17 +474,16 @@ private:
                 ++i;
                 continue;
             }
-            if (op(i, "||") && lastPrimary >= 0) {
+            if (op(i, "||") && termStart >= 0 && !termOpen) {
                 QStringList operands;
-                operands << out.mid(lastPrimary).trimmed();
-                out.truncate(lastPrimary);
+                operands << out.mid(termStart).trimmed();
+                out.truncate(termStart);
                 int j = i;
                 for (;;) {
                     int k = nextSig(j + 1, e);
                     if (k >= e)
                         break;
-                    bool prim = false;
-                    operands << unit(k, e, prim, ctx);
+                    operands << mulTerm(k, e, ctx);
                     j = k;
                     const int m = nextSig(j, e);
                     if (m < e && op(m, "||")) {
@@ -456,7 +492,6 @@ private:
                     }
                     break;
                 }
-                lastPrimary = out.size();
                 out += QStringLiteral("ORA_CONCAT(") + operands.join(QStringLiteral(", ")) + QLatin1Char(')');
                 i = j;
                 continue;
@@ -464,18 +499,37 @@ private:
             if (op(i, "/")) {
                 int k = nextSig(i + 1, e);
                 if (k < e) {
-                    bool prim = false;
-                    const QString divisor = unit(k, e, prim, ctx);
+                    const QString divisor = signedUnit(k, e, ctx);
                     out += QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
                     i = k;
-                    lastPrimary = -1;
                     continue;
                 }
+            }
+            if (op(i, "*") && termStart >= 0 && !termOpen) {
+                out += text(i);
+                ++i;
+                termOpen = true;
+                continue;
+            }
+            if (isSign(i) && (termStart < 0 || termOpen)) {
+                // A unary sign starts (or continues) a term.
+                if (termStart < 0)
+                    termStart = out.size();
+                out += text(i);
+                ++i;
+                termOpen = true;
+                continue;
             }
             bool prim = false;
             const qsizetype at = out.size();
             out += unit(i, e, prim, ctx);
-            lastPrimary = prim ? at : -1;
+            if (prim) {
+                if (!termOpen)
+                    termStart = at;
+            } else {
+                termStart = -1;
+            }
+            termOpen = false;
         }
         return out;
     }
