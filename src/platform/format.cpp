@@ -287,8 +287,9 @@ FormatSettings FormatSettings::fromSystemLocale()
     if (!loc.groupSeparator().isEmpty())
         fs.thousandSeparator = loc.groupSeparator().at(0);
     const QString df = loc.dateFormat(QLocale::ShortFormat);
+    // Only a real separator counts: some locales' short formats use blanks or words.
     for (const QChar c : df) {
-        if (!c.isLetter()) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
             fs.dateSeparator = c;
             break;
         }
