@@ -127,6 +127,13 @@ private:
     qint64 m_n, m_i = -1;
 };
 
+double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 double peakMb()
 {
     rusage ru{};
@@ -148,13 +155,14 @@ std::shared_ptr<Document> makeDoc(stock::StockLayouts &layouts, bool synthetic, 
     return layouts.ppRelatorioAnalitico.run(std::make_shared<AnalyticalRows>(n));
 }
 
-// One case, printed as: kind rows pages seconds firstPageMs peakMB bytesPerPage
+// One case, printed as: kind rows pages seconds firstPageMs peakMB bytesPerPage cpuSeconds cacheMB
 int runCase(const QString &kind, qint64 n, const QString &out)
 {
     const bool synthetic = kind.endsWith(QLatin1String("synthetic"));
     stock::StockLayouts layouts(benchLogo);
     QElapsedTimer t;
     if (!kind.startsWith(QLatin1String("floor"))) {
+        const double cpu0 = cpuSeconds();
         t.start();
         auto doc = makeDoc(layouts, synthetic, n);
         doc->page(0);
@@ -162,8 +170,8 @@ int runCase(const QString &kind, qint64 n, const QString &out)
         writePdf(*doc, out);
         const double secs = t.nsecsElapsed() / 1e9;
         const int pages = doc->pageCount();
-        std::printf("%s %lld %d %.3f %.1f %.1f %.0f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
-                    double(QFileInfo(out).size()) / pages);
+        std::printf("%s %lld %d %.3f %.1f %.1f %.0f %.3f %.1f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
+                    double(QFileInfo(out).size()) / pages, cpuSeconds() - cpu0, doc->bytes() / 1048576.0);
         return 0;
     }
     // The floor: lay out first (not timed), keep only strings, positions and
@@ -180,6 +188,7 @@ int runCase(const QString &kind, qint64 n, const QString &out)
             strings[size_t(i)].push_back(p->text(r));
         }
     }
+    const double cpu0 = cpuSeconds();
     t.start();
     QPdfWriter writer(out);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -214,8 +223,8 @@ int runCase(const QString &kind, qint64 n, const QString &out)
     }
     painter.end();
     const double secs = t.nsecsElapsed() / 1e9;
-    std::printf("%s %lld %d %.3f %.1f %.1f %.0f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
-                double(QFileInfo(out).size()) / pages);
+    std::printf("%s %lld %d %.3f %.1f %.1f %.0f %.3f %.1f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
+                double(QFileInfo(out).size()) / pages, cpuSeconds() - cpu0, doc->bytes() / 1048576.0);
     return 0;
 }
 
@@ -223,19 +232,14 @@ struct Result {
     bool ok = false;
     qint64 rows = 0;
     int pages = 0;
-    double secs = 0, firstMs = 0, peak = 0, bytesPerPage = 0;
+    double secs = 0, firstMs = 0, peak = 0, bytesPerPage = 0, cpu = 0, cacheMb = 0;
 };
 
-Result child(const QString &self, const QStringList &args)
+Result parse(const QString &line)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(self, args);
     Result r;
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return r;
-    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    if (f.size() < 7)
+    const QStringList f = line.simplified().split(QLatin1Char(' '));
+    if (f.size() < 9)
         return r;
     r.ok = true;
     r.rows = f[1].toLongLong();
@@ -244,7 +248,19 @@ Result child(const QString &self, const QStringList &args)
     r.firstMs = f[4].toDouble();
     r.peak = f[5].toDouble();
     r.bytesPerPage = f[6].toDouble();
+    r.cpu = f[7].toDouble();
+    r.cacheMb = f[8].toDouble();
     return r;
+}
+
+Result child(const QString &self, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(self, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {};
+    return parse(QString::fromUtf8(p.readAllStandardOutput()));
 }
 
 void printRow(const char *what, const Result &r)
@@ -253,8 +269,9 @@ void printRow(const char *what, const Result &r)
         std::printf("  %-22s failed\n", what);
         return;
     }
-    std::printf("  %-22s %8.2f s %10.0f rows/s %8.0f pages/s %7d pages %8.1f MB peak %7.0f B/page %8.1f ms first page\n",
-                what, r.secs, r.rows / r.secs, r.pages / r.secs, r.pages, r.peak, r.bytesPerPage, r.firstMs);
+    std::printf("  %-21s %7.2f s wall %7.2f s cpu %9.0f rows/s %7.0f pages/s %6d pages %6.1f MB peak %6.1f MB pages"
+                " %5.0f B/page %7.1f ms first page\n",
+                what, r.secs, r.cpu, r.rows / r.secs, r.pages / r.secs, r.pages, r.peak, r.cacheMb, r.bytesPerPage, r.firstMs);
 }
 
 } // namespace
@@ -291,12 +308,8 @@ int main(int argc, char **argv)
         py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         py.start(QStringLiteral("/usr/bin/python3"), {script, QString::number(n), out});
         Result r;
-        if (py.waitForFinished(-1) && py.exitCode() == 0) {
-            const QStringList f = QString::fromUtf8(py.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-            if (f.size() >= 7) {
-                r = {true, f[1].toLongLong(), f[2].toInt(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble()};
-            }
-        }
+        if (py.waitForFinished(-1) && py.exitCode() == 0)
+            r = parse(QString::fromUtf8(py.readAllStandardOutput()));
         printRow("reportlab-analytical", r);
         QFile::remove(out);
         std::fflush(stdout);

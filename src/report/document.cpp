@@ -333,7 +333,7 @@ void Producer::emitText(const CElement &ce, QStringView s, double x0, double y0)
         x = x0 + e.rect.width - w;
     else if (e.align == Align::Center)
         x = x0 + (e.rect.width - w) / 2;
-    m_page->addText(x, y0, w, quint8(ce.font), s);
+    m_page->addText(x, y0, quint8(ce.font), s);
 }
 
 void Producer::emitBand(const CBand &b, const Row *row, double top)
@@ -520,6 +520,12 @@ const Page *Document::page(int index)
     while (size_t(index) >= m_pages.size() && produceNextPage()) {
     }
     return size_t(index) < m_pages.size() ? m_pages[size_t(index)].get() : nullptr;
+}
+
+double Document::widthMm(const Page &page, const TextRun &run) const
+{
+    QString buf;
+    return textWidthMm(face(run.font), font(run.font), page.textView(run, buf));
 }
 
 size_t Document::bytes() const

@@ -43,6 +43,9 @@ public:
     const QImage &image(quint32 id) const { return m_images[id]; }
     int imageCount() const { return int(m_images.size()); }
 
+    // The advance width of a run's text.
+    double widthMm(const Page &page, const TextRun &run) const;
+
     // Memory held by the produced pages.
     size_t bytes() const;
 

@@ -13,14 +13,14 @@ quint16 toUnits(double mm)
 }
 } // namespace
 
-void Page::addText(double xMm, double yMm, double widthMm, quint8 font, QStringView text)
+void Page::addText(double xMm, double yMm, quint8 font, QStringView text)
 {
+    text = text.left(65535);
     TextRun r;
     r.x = toUnits(xMm);
     r.y = toUnits(yMm);
-    r.width = toUnits(widthMm);
     r.font = font;
-    r.length = quint32(text.size());
+    r.length = quint16(text.size());
     bool latin = true;
     for (QChar c : text)
         if (c.unicode() > 0xff) {

@@ -1,9 +1,9 @@
 #pragma once
 // A produced page as a display list: text runs, lines, boxes and images in
 // millimetres from the paper's top left corner. Devices only read it.
-// Text runs are stored compactly (a 16-byte record and the characters in a
+// Text runs are stored compactly (a 12-byte record and the characters in a
 // per-page pool, one byte each where the text allows), so that reports of a
-// million rows keep all their pages in memory.
+// million rows keep all their pages in memory; widths come from the metrics.
 #include <QByteArray>
 #include <QRectF>
 #include <QRgb>
@@ -14,16 +14,15 @@ namespace report {
 
 struct TextRun {
     quint16 x = 0, y = 0;   // 0.01 mm: left of the text after alignment, top of the line
-    quint16 width = 0;      // 0.01 mm: the text's advance width
+    quint32 offset = 0;     // into the page's pool, in bytes
+    quint16 length = 0;     // in characters
     quint8 font = 0;        // index in the document's font table
     quint8 wide = 0;        // 1: the pool holds UTF-16 code units, 0: Latin-1 bytes
-    quint32 offset = 0;     // into the page's pool, in bytes
-    quint32 length = 0;     // in characters
 
     double xMm() const { return x / 100.0; }
     double yMm() const { return y / 100.0; }
-    double widthMm() const { return width / 100.0; }
 };
+static_assert(sizeof(TextRun) == 12);
 
 struct LineItem {
     float x1, y1, x2, y2; // mm, the centre line
@@ -52,7 +51,8 @@ public:
     std::vector<BoxItem> boxes;
     std::vector<ImageItem> images;
 
-    void addText(double xMm, double yMm, double widthMm, quint8 font, QStringView text);
+    // Texts longer than 65535 characters are cut there.
+    void addText(double xMm, double yMm, quint8 font, QStringView text);
     QString text(const TextRun &run) const;
     // Characters of a run, widened to UTF-16 into buf when stored as Latin-1.
     QStringView textView(const TextRun &run, QString &buf) const;

@@ -199,9 +199,9 @@ TEST_F(ProducerTest, AlignmentResolvesTheLeftOfEachText)
     ASSERT_TRUE(L && R && C);
     EXPECT_NEAR(L->xMm(), left, 0.01);
     EXPECT_NEAR(L->yMm(), 6.35 + 1, 0.01);
-    EXPECT_NEAR(R->xMm() + R->widthMm(), left + 40, 0.02);
-    EXPECT_NEAR(C->xMm() + C->widthMm() / 2, left + 20, 0.02);
-    EXPECT_GT(R->widthMm(), 1.0);
+    EXPECT_NEAR(R->xMm() + doc->widthMm(*doc->page(0), *R), left + 40, 0.02);
+    EXPECT_NEAR(C->xMm() + doc->widthMm(*doc->page(0), *C) / 2, left + 20, 0.02);
+    EXPECT_GT(doc->widthMm(*doc->page(0), *R), 1.0);
 }
 
 TEST_F(ProducerTest, MemoWrapsWordsAndStretchesItsBand)
@@ -224,7 +224,7 @@ TEST_F(ProducerTest, MemoWrapsWordsAndStretchesItsBand)
     ASSERT_GE(memoLines.size(), 4);
     EXPECT_EQ(memoLines.mid(0, memoLines.size() - 1).join(QLatin1Char(' ')), longText);
     for (const TextRun &t : p->texts)
-        EXPECT_LE(t.widthMm(), 30.01) << p->text(t).toStdString();
+        EXPECT_LE(doc->widthMm(*p, t), 30.01) << p->text(t).toStdString();
     // The second row starts below the last line of the first.
     const auto second = run(*doc, 0, QStringLiteral("2"));
     const auto lastLine = run(*doc, 0, memoLines[memoLines.size() - 2]);

@@ -195,7 +195,7 @@ TEST_F(LayoutsTest, HeadersShowTheChosenLineAndProductOrAll)
                                                std::tuple{"Período:", 1.662, 9.186, 28.84}}) {
             const auto r = find(*doc, 0, QString::fromUtf8(caption));
             ASSERT_TRUE(r) << caption;
-            EXPECT_NEAR(r->xMm() + r->widthMm(), kMargin + left + width, 0.03) << caption;
+            EXPECT_NEAR(r->xMm() + doc->widthMm(*doc->page(0), *r), kMargin + left + width, 0.03) << caption;
             EXPECT_NEAR(r->yMm(), top + y, 0.01) << caption;
         }
         const auto title = find(*doc, 0, c.synthetic ? QStringLiteral("Relação de Etiquetas Disponíveis por Data Produção (Sintético)")
@@ -206,7 +206,7 @@ TEST_F(LayoutsTest, HeadersShowTheChosenLineAndProductOrAll)
         EXPECT_TRUE(f.bold);
         EXPECT_EQ(f.family, QStringLiteral("Arial"));
         EXPECT_EQ(doc->face(title->font).family(), resolveFamily(QStringLiteral("Arial")));
-        EXPECT_NEAR(title->xMm() + title->widthMm(), kMargin + (c.synthetic ? 66.887 + 128.651 : 67.014 + 128.524), 0.03);
+        EXPECT_NEAR(title->xMm() + doc->widthMm(*doc->page(0), *title), kMargin + (c.synthetic ? 66.887 + 128.651 : 67.014 + 128.524), 0.03);
     }
 }
 
@@ -270,8 +270,8 @@ TEST_F(LayoutsTest, AnalyticalElementsSitWhereTheLayoutPutsThem)
         ASSERT_TRUE(r);
         const double left = kMargin + c.left;
         const double x = c.align == Align::Left ? r->xMm()
-            : c.align == Align::Right           ? r->xMm() + r->widthMm() - c.width
-                                                : r->xMm() + r->widthMm() / 2 - c.width / 2;
+            : c.align == Align::Right           ? r->xMm() + doc->widthMm(*doc->page(0), *r) - c.width
+                                                : r->xMm() + doc->widthMm(*doc->page(0), *r) / 2 - c.width / 2;
         EXPECT_NEAR(x, left, 0.03);
         EXPECT_NEAR(r->yMm(), c.top, 0.02);
         const Font &f = doc->font(r->font);
@@ -319,7 +319,7 @@ TEST_F(LayoutsTest, SyntheticSlotsBlankWhenEmptyWithZeroDaysAndTotalsOverBothRow
     // The empty slot prints its 0 days where the days column is.
     const auto zero = find(*doc, 0, QStringLiteral("0"));
     ASSERT_TRUE(zero);
-    EXPECT_NEAR(zero->xMm() + zero->widthMm(), kMargin + 182.563 + 11.377, 0.03);
+    EXPECT_NEAR(zero->xMm() + doc->widthMm(*doc->page(0), *zero), kMargin + 182.563 + 11.377, 0.03);
 
     EXPECT_EQ(between(t, QStringLiteral("Total Produto"), QStringLiteral("200")),
               (QStringList{"Total Produto", "375,750", "Total Caixas", "10"}));
@@ -373,7 +373,7 @@ TEST_F(LayoutsTest, PageFooterNumbersThePagesAndShowsTheUser)
         const Page *p = doc->page(i);
         const TextRun &num = p->texts.back();
         EXPECT_EQ(p->text(num), QString::number(i + 1));
-        EXPECT_NEAR(num.xMm() + num.widthMm(), kMargin + 194.205 + 1.588, 0.03);
+        EXPECT_NEAR(num.xMm() + doc->widthMm(*p, num), kMargin + 194.205 + 1.588, 0.03);
         EXPECT_TRUE(find(*doc, i, kUser));
         EXPECT_TRUE(find(*doc, i, QStringLiteral("Pagina")));
     }
