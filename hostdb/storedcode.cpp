@@ -327,10 +327,11 @@ void install(sqlite3 *db, const QString &, const QStringList &params)
         if (rc != SQLITE_OK)
             throw platform::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    // The report statements sort a few hundred thousand rows: keep sorts and the
-    // label pages they read in memory rather than in temporary files. A
-    // directory without the labels' schema just keeps the defaults.
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    // The report statements sort a few hundred thousand rows: room for the sorts
+    // (their limit follows main's cache) and for the label pages they read. A
+    // directory without the labels' schema just keeps the defaults. (temp_store
+    // must not change here: that drops the temporary objects made before.)
+    sqlite3_exec(db, "PRAGMA main.cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA ORVEX_PCP.cache_size = -65536", nullptr, nullptr, nullptr);
     char *err = nullptr;
     const int rc = sqlite3_exec(db,
