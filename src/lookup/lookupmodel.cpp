@@ -9,6 +9,10 @@ void LookupModel::reload()
 {
     beginResetModel();
     const bool active = m_query.active();
+    // A first screenful (enough for the dialogs' one-row test too); the view
+    // asks for the rest as it scrolls.
+    if (active && m_query.fetchedCount() < kFirstPage && !m_query.allFetched())
+        m_query.fetchMore(kFirstPage - m_query.fetchedCount());
     m_rows = active ? m_query.fetchedCount() : 0;
     if (m_fixedColumns < 0) {
         m_binding.clear();

@@ -16,7 +16,8 @@ public:
     explicit LookupModel(db::Query &query, QObject *parent = nullptr);
     db::Query &query() const { return m_query; }
 
-    // Call after the query was (re)opened or closed: rebinds to what it holds now.
+    // Call after the query was (re)opened or closed: rebinds to what it holds
+    // now and reads the first kFirstPage rows.
     // With a fixed column count the bindings stay as set; otherwise every field
     // gets its own column.
     void reload();
@@ -50,6 +51,7 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
     static constexpr int kBatch = 256;
+    static constexpr int kFirstPage = 64; // rows read when a query opens
 
 private:
     db::Query &m_query;

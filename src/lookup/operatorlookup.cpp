@@ -194,11 +194,9 @@ void OperatorLookup::openQuery()
         m_model->reload();
         throw;
     }
-    // Enough rows for the one-row test; the grid reads the rest as it scrolls.
-    if (Query.fetchedCount() < 2 && !Query.allFetched())
-        Query.fetchMore(1);
     m_model->reload();
     QueryAfterOpen();
+    DBGrid1->resizeColumnsToContents(); // measures the rows in view only
     setCurrentRow(0);
 }
 

@@ -335,8 +335,6 @@ void TF_PesquisaGlobal5Report::openQuery()
         m_model->reload();
         throw;
     }
-    if (Query.fetchedCount() < 2 && !Query.allFetched())
-        Query.fetchMore(1);
     m_model->reload();
     setCurrentRow(0);
 }

@@ -179,6 +179,7 @@ void TF_PesquisaGlobal::reopen()
         throw;
     }
     m_model->reload();
+    DBGrid1->resizeColumnsToContents(); // measures the rows in view only
     setCurrentRow(0);
 }
 
