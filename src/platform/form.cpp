@@ -82,7 +82,10 @@ void setAlign(QWidget *w, TAlign align)
     QWidget *parent = w->parentWidget();
     if (!parent)
         return;
-    auto *layout = parent->findChild<AlignLayout *>(QString(), Qt::FindDirectChildrenOnly);
+    AlignLayout *layout = nullptr;
+    for (QObject *child : parent->children())
+        if ((layout = dynamic_cast<AlignLayout *>(child)))
+            break;
     if (!layout)
         layout = new AlignLayout(parent);
     layout->apply();

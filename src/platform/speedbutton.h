@@ -22,6 +22,10 @@ public:
     // Default look: 65 by 26, flat, glyph above a bold navy caption.
     static constexpr int kWidth = 65;
     static constexpr int kHeight = 26;
+
+protected:
+    // Glyph above the caption, the pair centred, the accelerator underlined.
+    void paintEvent(QPaintEvent *) override;
 };
 
 // A fixed-width gap between tool-bar buttons (the tool bar's divider).
