@@ -310,3 +310,77 @@ TEST_F(OperatorLookupTest, AFailedSearchIsRecoveredByTheNextOne)
 }
 
 } // namespace
+
+namespace {
+
+// Keys go to the context-menu shortcuts of the focused control, then of the
+// controls around it, up to the window's own menu.
+TEST_F(OperatorLookupTest, KeysFollowTheMenusFromTheFocusOutwards)
+{
+    enum Effect { Confirmed, Cancelled, SearchedFocusGrid, SearchedFocusKept, Nothing };
+    struct Case {
+        bool g5;
+        const char *focus; // "word", "combo", "radio", "grid"
+        Qt::Key key;
+        Effect effect;
+    } cases[] = {
+        {true, "word", Qt::Key_Return, SearchedFocusGrid},
+        {true, "word", Qt::Key_Escape, Cancelled},
+        {true, "word", Qt::Key_F3, SearchedFocusKept},
+        {true, "combo", Qt::Key_Return, Confirmed},
+        {true, "radio", Qt::Key_Escape, Cancelled},
+        {true, "grid", Qt::Key_Return, Confirmed},
+        {true, "grid", Qt::Key_F3, SearchedFocusKept},
+        {false, "combo", Qt::Key_Return, SearchedFocusGrid},
+        {false, "radio", Qt::Key_Return, SearchedFocusGrid},
+        {false, "word", Qt::Key_Escape, Cancelled},
+        {false, "grid", Qt::Key_Return, Confirmed},
+        {false, "grid", Qt::Key_F3, SearchedFocusKept},
+    };
+    TF_PesquisaGlobal5 g5;
+    TF_PesquisaGlobal2 g2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.g5 ? "G5 " : "G2 ") + c.focus + " key " + std::to_string(c.key));
+        OperatorLookup &d = c.g5 ? static_cast<OperatorLookup &>(g5) : g2;
+        QWidget *target = nullptr;
+        QString filter;
+        QWidget *focusAfter = nullptr;
+        auto state = whileOpen(&d, [&] {
+            const std::string f = c.focus;
+            target = f == "word" ? static_cast<QWidget *>(d.Word_Search)
+                     : f == "combo" ? static_cast<QWidget *>(d.ComboBox2)
+                     : f == "radio" ? static_cast<QWidget *>(d.RadioMinuscula)
+                                    : static_cast<QWidget *>(d.DBGrid1);
+            d.ComboBox2->setCurrentText("=");
+            d.Word_Search->setText("Maminha");
+            d.RadioIdentico->setChecked(true);
+            target->setFocus();
+            QTest::keyClick(target, c.key);
+            if (d.isVisible()) {
+                filter = d.statementLines().value(4);
+                focusAfter = d.focusWidget();
+            }
+        });
+        const QVariant r = c.g5 ? g5.Open(kItemSql, 1, 2, 3, pgWordSearch, QString())
+                                : g2.Open(kItemSql, 1, 2, 3, pgWordSearch);
+        const bool searched = filter.startsWith("WHERE");
+        switch (c.effect) {
+        case Confirmed: EXPECT_FALSE(state->stayedOpen); EXPECT_EQ(r.toInt(), 1); break;
+        case Cancelled: EXPECT_FALSE(state->stayedOpen); EXPECT_FALSE(r.isValid()); break;
+        case SearchedFocusGrid:
+        case SearchedFocusKept:
+            if (c.g5) { // one row: the search confirms it
+                EXPECT_FALSE(state->stayedOpen);
+                EXPECT_EQ(r.toInt(), 3);
+            } else {
+                EXPECT_TRUE(searched);
+                EXPECT_EQ(focusAfter, c.effect == SearchedFocusGrid ? d.DBGrid1 : target);
+            }
+            break;
+        case Nothing: EXPECT_TRUE(state->stayedOpen); EXPECT_FALSE(searched); break;
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace

@@ -98,6 +98,9 @@ TEST_F(WordSearchLookupTest, TheWordIsBoundNeverSpliced)
     EXPECT_EQ(d.GetResults(1).toInt(), 8);
     EXPECT_EQ(d.GetResults(2).toString(), "Picanha argentina");
     EXPECT_FALSE(d.GetResults(3).isValid());
+    whileOpen(&d, [&] { d.close(); }); // the close box cancels too
+    EXPECT_FALSE(d.Open().isValid());
+    EXPECT_EQ(d.GetResults(1).toInt(), 8);
 }
 
 TEST_F(WordSearchLookupTest, OrderingCyclesByTheClickedTitle)
