@@ -57,8 +57,8 @@ void BandBackground::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(ruleLeft, markBox.bottom() + 2), QPointF(ruleLeft + markWidth, markBox.bottom() + 2));
 
     QFont sub(QStringLiteral("Liberation Sans"));
-    sub.setPixelSize(10);
-    sub.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    sub.setPixelSize(8);
+    sub.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(sub);
     p.setPen(QColor(0xdd, 0xe6, 0xf5));
     p.drawText(QRectF(band.left(), markBox.bottom() + 7, band.width() - 3, 14), Qt::AlignCenter,

@@ -53,6 +53,8 @@ TF_Erro::TF_Erro(QWidget *parent) : platform::TForm(parent)
     Memo1->setGeometry(159, 71, 305, 90);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(platform::windowFont(11));
     QPalette mp = Memo1->palette();
     mp.setColor(QPalette::Text, kNavy);

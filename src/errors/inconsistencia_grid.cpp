@@ -80,7 +80,9 @@ protected:
         if (col < 0)
             return;
         QHeaderView *h = m_grid->m_view->horizontalHeader();
-        const int x = m_grid->m_view->viewport()->mapTo(this, QPoint(h->sectionViewportPosition(col), 0)).x();
+        // The footer and the view's viewport share the grid as ancestor.
+        const int x =
+            m_grid->m_view->viewport()->mapTo(m_grid, QPoint(h->sectionViewportPosition(col), 0)).x() - pos().x();
         const QRect cell(x + 1, 2, h->sectionSize(col) - 2, height() - 4);
         p.setPen(QColor(0xb0, 0xc4, 0xde));
         p.setBrush(Qt::white);
@@ -199,7 +201,7 @@ QString InconsistencyGrid::footerText() const
 QString InconsistencyGrid::cellText(int row, const QString &field) const
 {
     const int col = logicalIndex(field);
-    if (col < 0)
+    if (col < 0 || m_view->isColumnHidden(col))
         return {};
     return m_headings->index(row, col).data(Qt::DisplayRole).toString();
 }

@@ -54,7 +54,8 @@ public:
     int rowCount() const;
     // The footer summary: "Total:" and the row count with thousand separators.
     QString footerText() const;
-    // Text of a cell as the grid shows it, by display row and field name.
+    // Text of a cell as the grid shows it, by row and field name; empty for a
+    // field that is no grid column.
     QString cellText(int row, const QString &field) const;
     // Headings in display order.
     QStringList headings() const;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QPrinter>
 #include <QTableView>
+#include <QTest>
 #include <gmock/gmock.h>
 
 namespace errors_test {
@@ -132,6 +133,8 @@ TEST_F(InconsistencyWindowTest, CompanyAndPeriodTexts)
 TEST_F(InconsistencyWindowTest, WindowLook)
 {
     auto *w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
     EXPECT_EQ(w->size(), QSize(885, 560));
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -148,12 +151,13 @@ TEST_F(InconsistencyWindowTest, WindowLook)
                            QStringLiteral(" ")}));
 }
 
-// The texts of a produced page whose left edge lies in [from, to) mm.
-QStringList textsBetween(const report::Page &p, double from, double to)
+// The detail texts of a produced page (below the 38.1 mm header, above the
+// footer) whose left edge lies in [from, to) mm.
+QStringList detailTextsBetween(const report::Page &p, double from, double to)
 {
     QStringList out;
     for (const report::TextRun &r : p.texts)
-        if (r.xMm() >= from && r.xMm() < to)
+        if (r.xMm() >= from && r.xMm() < to && r.yMm() >= 6.35 + 38.1 && r.yMm() < 296.863 - 19.05 - 5.027)
             out << p.text(r);
     return out;
 }
@@ -173,7 +177,7 @@ TEST_F(InconsistencyWindowTest, PrintedPageCarriesTheWholeText)
         EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
 
     // The memo column starts 107.95 mm into the band, past the 6.35 mm margin.
-    const QStringList memo = textsBetween(page, 6.35 + 107.9, 6.35 + 193.5);
+    const QStringList memo = detailTextsBetween(page, 6.35 + 107.9, 6.35 + 193.5);
     ASSERT_GT(memo.size(), 3);
     EXPECT_EQ(memo.mid(0, memo.size() - 1).join(QLatin1Char(' ')), error.simplified());
     EXPECT_EQ(memo.last(), QStringLiteral("curto"));
