@@ -233,6 +233,7 @@ TEST_F(OperatorLookupTest, UserValuesAreSearchedAsText)
         {"-- fim /*", "Contendo", 2, 7},
         {"' OR '1'='1", "Contendo", 2, 0},
         {"x') --", "=", 2, 0},
+        {"?1 :1 ' ?2", "Contendo", 2, 0},
         {"coxão", "Contendo", 0, 0}, // a to z upper-cased, "ã" kept: no match
         {"COXÃO", "Contendo", 1, 0}, // "Ã" kept in lower-case mode: no match
         {"coxã", "Iniciado", 1, 4},
