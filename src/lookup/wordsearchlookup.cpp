@@ -54,8 +54,11 @@ void OrdenarPorTitulo(QTableView *grid, int column)
         }
         model->reload();
     }
-    if (!failed)
+    if (!failed) {
+        if (model->rowCount() > 0 && model->columnCount() > 0)
+            grid->setCurrentIndex(model->index(0, 0)); // the new result from its first row
         return;
+    }
     platform::messageDlg(QStringLiteral("Erro no filtro!"), platform::MsgDlgType::Error, platform::mbOK);
     {
         platform::WaitCursor wait;
