@@ -208,6 +208,12 @@ public:
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
         check(rc, m_db, sql + QStringLiteral(" -- ") + file);
+        // Reports scan a million labels through indexes: read pages through a
+        // memory map instead of one system call per page, and keep more of them.
+        const QByteArray pragmas = QStringLiteral("PRAGMA \"%1\".mmap_size = 1073741824; PRAGMA \"%1\".cache_size = -16384;")
+                                       .arg(name)
+                                       .toUtf8();
+        exec(pragmas.constData(), {});
     }
 
 private:
@@ -327,7 +333,7 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
         throw EDatabaseError(QStringLiteral("The host database directory '%1' holds no .sqlite file").arg(dir));
 
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         sqlite3_close_v2(raw);

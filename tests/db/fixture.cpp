@@ -20,6 +20,7 @@ void execFile(const QString &path, const char *sql)
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     char *err = nullptr;
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr); // throw-away files
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << "\n" << sql;
     sqlite3_free(err);
