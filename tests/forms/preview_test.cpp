@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "platform/format.h"
 #include "platform/testing.h"
+#include "report/printer.h"
 #include "report/report.h"
 #include "report/viewer.h"
 #include <QComboBox>
@@ -205,6 +206,16 @@ TEST_F(PreviewFixture, ZoomItemsAndShortcuts)
     EXPECT_TRUE(w->AdrockComboBox1->hasFocus());
     QTest::keyClick(w->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(w->NumEdit1->hasFocus());
+
+    // Ctrl+P prints from the viewer through the print dialog (cancelled here).
+    int dialogs = 0;
+    auto previousDialog = report::setPrintDialog([&](QPrinter &, int) {
+        ++dialogs;
+        return false;
+    });
+    QTest::keyClick(w->NumEdit1, Qt::Key_P, Qt::ControlModifier);
+    report::setPrintDialog(previousDialog);
+    EXPECT_EQ(dialogs, 1);
 
     // The status line shows the viewer's status text.
     EXPECT_EQ(w->L_Status->text(), w->ppViewer1->status());
