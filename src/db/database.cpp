@@ -90,8 +90,9 @@ Session &Session::defaultSession()
 
 Session &Session::named(const QString &name)
 {
-    static std::map<QString, std::unique_ptr<Session>> sessions;
-    auto &s = sessions[name.toCaseFolded()];
+    // Never destroyed: databases held by static owners unregister at exit.
+    static auto *sessions = new std::map<QString, std::unique_ptr<Session>>;
+    auto &s = (*sessions)[name.toCaseFolded()];
     if (!s)
         s = std::make_unique<Session>();
     return *s;
