@@ -49,6 +49,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     Relatorio = std::make_unique<report::Report>(inconsistencyLayout());
     Relatorio->beforePrint = [this](report::Report &) { RelatorioBeforePrint(nullptr); };
+    // The footer prints the date alone: a print time at midnight shows no time of day.
+    Relatorio->clock = [] { return platform::DateOf(platform::Now()); };
 
     // Create() runs FormCreate itself, so that its failures reach the caller.
     OnCreate = nullptr;

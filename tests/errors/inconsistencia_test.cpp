@@ -5,7 +5,9 @@
 #include "platform/format.h"
 #include "platform/speedbutton.h"
 #include "report/document.h"
+#include "report/png.h"
 #include "report/printer.h"
+#include <QDir>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QTableView>
@@ -132,9 +134,13 @@ TEST_F(InconsistencyWindowTest, CompanyAndPeriodTexts)
 
 TEST_F(InconsistencyWindowTest, WindowLook)
 {
+    addListed(1, QStringLiteral("03/03/2026"), 20, QStringLiteral("RECIBO"), QStringLiteral("200"), longError());
+    addListed(1, QStringLiteral("04/03/2026"), 30, QStringLiteral("NF"), QStringLiteral("300"), QStringLiteral("Conta 3.1.02 inativa"));
     auto *w = open();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    if (const QByteArray dir = qgetenv("ORVEX_GRAB_DIR"); !dir.isEmpty())
+        w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("inconsistency_window.png")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
     EXPECT_EQ(w->size(), QSize(885, 560));
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -170,11 +176,15 @@ TEST_F(InconsistencyWindowTest, PrintedPageCarriesTheWholeText)
     auto *w = open();
     const auto doc = w->runReport();
     ASSERT_EQ(doc->pageCount(), 1);
+    if (const QByteArray dir = qgetenv("ORVEX_GRAB_DIR"); !dir.isEmpty())
+        report::savePagePng(*doc, 0, QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("inconsistency_page.png")), 110);
     const report::Page &page = *doc->page(0);
     const QStringList all = page.allTexts();
     for (const char *t : {"Relação Inconsistências Contabilização", "Empresa:", "Período:", "05/03/2026 a 05/03/2026",
                           "<Todas>", "Orvex - Sistemas Corporativos - RB", "Emissão:", "Pag.:", "Descrição"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
+
+    EXPECT_TRUE(all.contains(platform::DateToStr(platform::Date()))) << "print date alone";
 
     // The memo column starts 107.95 mm into the band, past the 6.35 mm margin.
     const QStringList memo = detailTextsBetween(page, 6.35 + 107.9, 6.35 + 193.5);

@@ -266,8 +266,10 @@ TEST_F(TranslateTest, SecondErrorWhileTheDialogIsUp)
     onNextModal([&](QWidget *w) {
         ++dialogs;
         auto *d = qobject_cast<TF_Erro *>(w);
-        // Another handler fails while the dialog waits for the user.
+        // Another handler fails while the dialog waits for the user, and the
+        // handler is asked directly as well.
         raise(QStringLiteral("ORA-01400: cannot insert NULL"));
+        errors::exceptionHandler()(nullptr, platform::Exception(QStringLiteral("ORA-01407: cannot update to NULL")));
         boxesWhileUp = m_boxes.count();
         EXPECT_EQ(d->memoLines(), QStringList{QStringLiteral("Primeira")});
         d->SpeedButton1Click(nullptr);
@@ -276,8 +278,10 @@ TEST_F(TranslateTest, SecondErrorWhileTheDialogIsUp)
     raise(QStringLiteral("ORA-00001: unique constraint violated"));
     platform::testing::clearModalActions();
     EXPECT_EQ(dialogs, 1);
-    ASSERT_EQ(boxesWhileUp, 1);
-    EXPECT_THAT(m_boxes.last().text.toStdString(), ::testing::HasSubstr("ORA-01400: cannot insert NULL"));
+    ASSERT_EQ(boxesWhileUp, 2);
+    EXPECT_EQ(m_boxes.shown()[0].text, QStringLiteral("ORA-01400: cannot insert NULL"));
+    EXPECT_EQ(m_boxes.shown()[1].text, QStringLiteral("ORA-01407: cannot update to NULL"));
+    EXPECT_EQ(m_lookedUp, QStringList{QStringLiteral("ORA-00001: unique constraint violated")});
     EXPECT_EQ(m_dialog->sMensagemTecnica(), QStringLiteral("ORA-00001: unique constraint violated"));
 }
 
