@@ -36,10 +36,15 @@ public:
     db::Connection *connection() const { return m_conn.get(); }
 
     // Opens the statement and reads every row; field names land in *names.
-    std::vector<Row> rows(const QString &text, const Binds &binds = {}, QStringList *names = nullptr)
+    // types: the field types the caller declares, as the report does for
+    // columns the database cannot type (MAX of a date, say).
+    std::vector<Row> rows(const QString &text, const Binds &binds = {}, QStringList *names = nullptr,
+                          const std::vector<std::pair<QString, db::FieldType>> &types = {})
     {
         db::Query q(QStringLiteral("Data_Base"));
         q.setSqlText(text);
+        for (const auto &[n, t] : types)
+            q.declareField(n, t);
         for (const auto &[n, v] : binds)
             q.paramByName(n).setValue(v);
         q.open();
