@@ -65,17 +65,35 @@ QStringList wrapText(const FontFace &face, const Font &font, const QString &text
 
 } // namespace
 
+// The producer's state at the start of the step in which a page began.
+struct Checkpoint {
+    bool started = false;
+    bool havePrev = false;
+    qint64 curIndex = -1; // the row the step lays out
+    std::vector<double> sums;
+    double y = 0, bodyTop = 0, bodyBottom = 0;
+    bool bodyEmpty = true;
+    int pageNumber = 0;   // the page in progress at the start of the step
+};
+
 class Producer {
 public:
     Producer(Document &doc, std::shared_ptr<RowSource> rows);
+    Producer(const Producer &) = default; // a replay starts as a copy of the main producer
     void step();
     bool finished() const { return m_finished; }
+    // Replay: lay out page `target` again from its checkpoint; other pages are dropped.
+    void restore(const Checkpoint &cp, int target);
+    bool targetDone() const { return m_targetDone; }
+    // Puts the shared rows back where this producer left them after a replay moved them.
+    void resync() { m_rows->seek(m_rowsRead); }
 
 private:
     int slotFor(const QString &column);
     int fontFor(const Font &f);
     CBand compile(const Band &b);
     bool fetch(Row &dst);
+    bool readRow(Row &dst);
     const Row *peek(size_t i);
     int breakLevel(const Row &a, const Row &b) const;
     double bandHeight(const CBand &b, const Row *row) const;
@@ -102,9 +120,14 @@ private:
     Row m_cur, m_prev;
     std::deque<Row> m_ahead;
     bool m_sourceDone = false;
-    std::unique_ptr<Page> m_page;
+    std::shared_ptr<Page> m_page;
     double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
     bool m_bodyEmpty = true;
+    int m_nextPage = 1;
+    qint64 m_rowsRead = 0, m_curIndex = -1;
+    Checkpoint m_stepStart;
+    int m_target = 0; // replay: the page wanted; 0 in the main production
+    bool m_targetDone = false;
 };
 
 Producer::Producer(Document &doc, std::shared_ptr<RowSource> rows)
@@ -212,36 +235,75 @@ CBand Producer::compile(const Band &b)
     return cb;
 }
 
-bool Producer::fetch(Row &dst)
+bool Producer::readRow(Row &dst)
 {
-    if (!m_ahead.empty()) {
-        dst = std::move(m_ahead.front());
-        m_ahead.pop_front();
-        return true;
-    }
     if (m_sourceDone || !m_rows || !m_rows->next()) {
         m_sourceDone = true;
         return false;
     }
+    ++m_rowsRead;
     dst.resize(m_columns.size());
     for (size_t i = 0; i < m_columns.size(); ++i)
         dst[i] = m_columns[i] >= 0 ? m_rows->value(m_columns[i]) : Value();
     return true;
 }
 
+bool Producer::fetch(Row &dst)
+{
+    if (!m_ahead.empty()) {
+        dst = std::move(m_ahead.front());
+        m_ahead.pop_front();
+    } else if (!readRow(dst)) {
+        return false;
+    }
+    m_curIndex = m_rowsRead - qint64(m_ahead.size()) - 1;
+    return true;
+}
+
 const Row *Producer::peek(size_t i)
 {
     while (m_ahead.size() <= i) {
-        if (m_sourceDone || !m_rows || !m_rows->next()) {
-            m_sourceDone = true;
+        Row r;
+        if (!readRow(r))
             return nullptr;
-        }
-        Row r(m_columns.size());
-        for (size_t k = 0; k < m_columns.size(); ++k)
-            r[k] = m_columns[k] >= 0 ? m_rows->value(m_columns[k]) : Value();
         m_ahead.push_back(std::move(r));
     }
     return &m_ahead[i];
+}
+
+void Producer::restore(const Checkpoint &cp, int target)
+{
+    m_target = target;
+    m_targetDone = false;
+    m_finished = false;
+    m_ahead.clear();
+    m_sourceDone = false;
+    m_started = cp.started;
+    m_havePrev = cp.havePrev;
+    if (!cp.started) {
+        m_rows->seek(0);
+        m_rowsRead = 0;
+        m_curIndex = -1;
+        m_nextPage = 1;
+        m_page.reset();
+        std::fill(m_sums.begin(), m_sums.end(), 0.0);
+        return;
+    }
+    const qint64 first = cp.curIndex - (cp.havePrev ? 1 : 0);
+    m_rows->seek(first);
+    m_rowsRead = first;
+    if (cp.havePrev)
+        readRow(m_prev);
+    readRow(m_cur);
+    m_curIndex = cp.curIndex;
+    m_sums = cp.sums;
+    m_y = cp.y;
+    m_bodyTop = cp.bodyTop;
+    m_bodyBottom = cp.bodyBottom;
+    m_bodyEmpty = cp.bodyEmpty;
+    m_page = std::make_shared<Page>();
+    m_page->number = cp.pageNumber;
+    m_nextPage = cp.pageNumber + 1;
 }
 
 // The outermost group whose break field differs; inner groups break with it.
@@ -388,8 +450,10 @@ void Producer::emitBand(const CBand &b, const Row *row, double top)
 void Producer::startPage(const Row *row)
 {
     const PageSetup &ps = m_doc.m_layout.page;
-    m_page = std::make_unique<Page>();
-    m_page->number = int(m_doc.m_pages.size()) + 1;
+    m_page = std::make_shared<Page>();
+    m_page->number = m_nextPage++;
+    if (m_target == 0)
+        m_doc.m_checkpoints.push_back(m_stepStart);
     m_y = ps.marginTop;
     if (m_pageHeader.present()) {
         emitBand(m_pageHeader, row, m_y);
@@ -405,7 +469,15 @@ void Producer::finishPage(const Row *row)
     if (m_pageFooter.present())
         emitBand(m_pageFooter, row, m_bodyBottom);
     m_page->squeeze();
-    m_doc.m_pages.push_back(std::move(m_page));
+    const int number = m_page->number;
+    if (m_target == 0) {
+        m_doc.m_pages.push_back(nullptr);
+        m_doc.keep(number - 1, std::move(m_page));
+    } else if (number == m_target) {
+        m_doc.keep(number - 1, std::move(m_page));
+        m_targetDone = true;
+    }
+    m_page.reset();
 }
 
 void Producer::place(const CBand &b, const Row *row)
@@ -428,6 +500,15 @@ void Producer::step()
 {
     if (m_finished)
         return;
+    m_stepStart.started = m_started;
+    m_stepStart.havePrev = m_havePrev;
+    m_stepStart.curIndex = m_curIndex;
+    m_stepStart.sums = m_sums;
+    m_stepStart.y = m_y;
+    m_stepStart.bodyTop = m_bodyTop;
+    m_stepStart.bodyBottom = m_bodyBottom;
+    m_stepStart.bodyEmpty = m_bodyEmpty;
+    m_stepStart.pageNumber = m_page ? m_page->number : 0;
     const int n = int(m_groups.size());
     if (!m_started) {
         m_started = true;
@@ -481,9 +562,26 @@ void Producer::step()
 }
 
 Document::Document(const Layout &layout, std::shared_ptr<RowSource> rows, double printDateTime)
-    : m_layout(layout), m_printDateTime(printDateTime)
+    : m_layout(layout), m_printDateTime(printDateTime), m_rows(rows)
 {
+    m_seekable = rows && rows->seek(0);
     m_producer = std::make_unique<Producer>(*this, std::move(rows));
+}
+
+void Document::keep(int index, std::shared_ptr<Page> page)
+{
+    m_keptBytes += page->bytes();
+    m_pages[size_t(index)] = std::move(page);
+    m_keptOrder.push_back(index);
+    // Drop the oldest pages over the budget; never the one just made.
+    while (m_seekable && m_keptBytes > m_budget && m_keptOrder.size() > 1) {
+        const int old = m_keptOrder.front();
+        m_keptOrder.pop_front();
+        if (old == index || !m_pages[size_t(old)])
+            continue;
+        m_keptBytes -= m_pages[size_t(old)]->bytes();
+        m_pages[size_t(old)].reset();
+    }
 }
 
 Document::~Document() = default;
@@ -495,6 +593,8 @@ bool Document::isComplete() const
 
 bool Document::produceNextPage()
 {
+    if (m_seekable && m_reproduced > 0)
+        m_producer->resync();
     const size_t before = m_pages.size();
     while (!m_producer->finished() && m_pages.size() == before)
         m_producer->step();
@@ -503,6 +603,8 @@ bool Document::produceNextPage()
 
 void Document::produceAll()
 {
+    if (m_seekable && m_reproduced > 0)
+        m_producer->resync();
     while (!m_producer->finished())
         m_producer->step();
 }
@@ -519,7 +621,17 @@ const Page *Document::page(int index)
         return nullptr;
     while (size_t(index) >= m_pages.size() && produceNextPage()) {
     }
-    return size_t(index) < m_pages.size() ? m_pages[size_t(index)].get() : nullptr;
+    if (size_t(index) >= m_pages.size())
+        return nullptr;
+    if (!m_pages[size_t(index)]) {
+        // Dropped: lay it out again from its checkpoint on a copy of the producer.
+        Producer replay(*m_producer);
+        replay.restore(m_checkpoints[size_t(index)], index + 1);
+        while (!replay.targetDone() && !replay.finished())
+            replay.step();
+        ++m_reproduced;
+    }
+    return m_pages[size_t(index)].get();
 }
 
 double Document::widthMm(const Page &page, const TextRun &run) const
@@ -528,12 +640,5 @@ double Document::widthMm(const Page &page, const TextRun &run) const
     return textWidthMm(face(run.font), font(run.font), page.textView(run, buf));
 }
 
-size_t Document::bytes() const
-{
-    size_t n = 0;
-    for (const auto &p : m_pages)
-        n += p->bytes();
-    return n;
-}
 
 } // namespace report

@@ -2,17 +2,22 @@
 // The produced pages of one run of a layout over its rows. Pages are laid out
 // on demand, one after another, and kept once made: a viewer can show the first
 // page before the last one exists, and every device paints the same pages.
+// When the rows can seek, pages beyond a memory budget are dropped (oldest
+// first) and laid out again from a checkpoint when wanted, so memory stays flat
+// on reports of millions of rows.
 #include "report/fonts.h"
 #include "report/layout.h"
 #include "report/page.h"
 #include "report/rowsource.h"
 #include <QImage>
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace report {
 
 class Producer;
+struct Checkpoint;
 
 class Document {
 public:
@@ -31,7 +36,8 @@ public:
     int pagesProduced() const { return int(m_pages.size()); }
     // Produces every page; the total is known only then.
     int pageCount();
-    // 0-based; produces as far as needed; nullptr beyond the last page.
+    // 0-based; produces as far as needed; nullptr beyond the last page. The
+    // pointer stays valid until the next call that produces or reproduces pages.
     const Page *page(int index);
     // Lays out one more page; false when the report is complete.
     bool produceNextPage();
@@ -46,17 +52,31 @@ public:
     // The advance width of a run's text.
     double widthMm(const Page &page, const TextRun &run) const;
 
-    // Memory held by the produced pages.
-    size_t bytes() const;
+    // Memory held by the pages kept.
+    size_t bytes() const { return m_keptBytes; }
+    // Bytes of pages kept before older ones are dropped (only with rows that seek).
+    void setPageBudget(size_t bytes) { m_budget = bytes; }
+    size_t pageBudget() const { return m_budget; }
+    // Pages laid out again after they were dropped.
+    int reproduced() const { return m_reproduced; }
 
 private:
     friend class Producer;
+    void keep(int index, std::shared_ptr<Page> page);
+
     Layout m_layout;
     double m_printDateTime;
     std::vector<Font> m_fonts;
     std::vector<const FontFace *> m_faces;
     std::vector<QImage> m_images;
-    std::vector<std::unique_ptr<Page>> m_pages;
+    std::vector<std::shared_ptr<Page>> m_pages; // null: dropped
+    std::vector<Checkpoint> m_checkpoints;      // per page: the state to lay it out again
+    std::deque<int> m_keptOrder;
+    size_t m_keptBytes = 0;
+    size_t m_budget = size_t(64) << 20;
+    bool m_seekable = false;
+    int m_reproduced = 0;
+    std::shared_ptr<RowSource> m_rows;
     std::unique_ptr<Producer> m_producer;
 };
 

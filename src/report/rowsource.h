@@ -3,6 +3,7 @@
 // query adapter, plain rows in tests and generated rows in benchmarks.
 #include "report/value.h"
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace report {
@@ -18,6 +19,10 @@ public:
     virtual bool next() = 0;
     // The current row's value; only valid after next() returned true.
     virtual Value value(int col) const = 0;
+    // Positions the source so that the next next() gives row `row` (0-based).
+    // Sources that can do so let a document drop pages and lay them out again
+    // when they are wanted; the default cannot.
+    virtual bool seek(qint64 row) { Q_UNUSED(row); return false; }
 
     // Column by name without regard to case; -1 when absent.
     int columnIndex(const QString &name) const;
@@ -33,6 +38,7 @@ public:
     void rewind() override { m_pos = -1; }
     bool next() override { return ++m_pos < qsizetype(m_rows.size()) || (m_pos = qsizetype(m_rows.size()), false); }
     Value value(int col) const override;
+    bool seek(qint64 row) override { m_pos = std::clamp<qsizetype>(row, 0, qsizetype(m_rows.size())) - 1; return true; }
     void append(std::vector<Value> row) { m_rows.push_back(std::move(row)); }
 
 private:

@@ -262,3 +262,40 @@ TEST_F(ProducerTest, ProducedPagesDoNotChangeWhenTheLayoutDoes)
     ASSERT_EQ(doc->imageCount(), 1);
     EXPECT_EQ(doc->image(0).pixelColor(0, 0), QColor(Qt::red));
 }
+
+TEST_F(ProducerTest, DroppedPagesAreLaidOutAgainTheSame)
+{
+    // Groups of varying size with keep-together and sums, so that a page laid
+    // out again must start from the right rows, sums and position.
+    Layout l = groupedLayout();
+    l.groups[0].keepTogether = true;
+    std::vector<std::pair<const char *, int>> rows;
+    const char *keys[] = {"A", "B", "C", "D", "E", "F", "G"};
+    for (int i = 0; i < 1500; ++i)
+        rows.push_back({keys[(i / (5 + i % 17)) % 7], i});
+    Report r(l);
+    auto whole = r.run(rowsGV(rows));
+    auto tight = r.run(rowsGV(rows));
+    tight->setPageBudget(1); // keeps only the page just made
+    ASSERT_EQ(tight->pageCount(), whole->pageCount());
+    EXPECT_LT(tight->bytes(), whole->bytes() / 10);
+    for (int i : {0, 7, 3, whole->pageCount() - 1, 1, 12}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texts(*tight, i), texts(*whole, i));
+    }
+    EXPECT_GE(tight->reproduced(), 5);
+    // Rows that cannot seek keep every page.
+    struct NoSeek : VectorRowSource {
+        using VectorRowSource::VectorRowSource;
+        bool seek(qint64) override { return false; }
+    };
+    std::vector<std::vector<Value>> plain;
+    for (auto &[g, n] : rows)
+        plain.push_back({txt(g), Value::fromInt(n)});
+    auto kept = r.run(std::make_shared<NoSeek>(QStringList{QStringLiteral("G"), QStringLiteral("V")}, plain));
+    kept->setPageBudget(1);
+    EXPECT_EQ(kept->pageCount(), whole->pageCount());
+    EXPECT_EQ(kept->bytes(), whole->bytes());
+    EXPECT_EQ(texts(*kept, 2), texts(*whole, 2));
+    EXPECT_EQ(kept->reproduced(), 0);
+}
