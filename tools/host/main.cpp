@@ -1,0 +1,200 @@
+// orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
+//
+// The host stand-in: opens the host database DIR (creating the demo database
+// when DIR does not exist), sets up its session (NLS settings, the company of
+// "DEFAULT COMPANY" or 1, the role when ORVEX_ROLE_PASSWORD is set), writes the
+// session parameter rows ("*BDE*" NAME, one per --param, and LANGUAGE from
+// --language), loads the library with dlopen, calls DBSync with its handle,
+// Ex_F_RProdutoEstoque and LibExit, and unloads it. An error from an export is
+// printed on standard error and gives exit code 1; bad usage gives 2.
+// Without a display it runs offscreen.
+#include "db/connection.h"
+#include "hostdb/hostdb.h"
+#include "module/exports.h"
+#include "platform/exceptions.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <dlfcn.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    QString dir;
+    QString library;
+    std::vector<std::pair<QString, QString>> params;
+    bool modeless = false;
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] "
+                         "[--library PATH]\n");
+}
+
+bool parse(const QStringList &args, Options &o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto next = [&](QString &out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--db")) {
+            if (!next(o.dir))
+                return false;
+        } else if (a == QLatin1String("--library")) {
+            if (!next(o.library))
+                return false;
+        } else if (a == QLatin1String("--language")) {
+            if (!next(v))
+                return false;
+            o.params.emplace_back(QStringLiteral("LANGUAGE"), v);
+        } else if (a == QLatin1String("--param")) {
+            if (!next(v))
+                return false;
+            const qsizetype eq = v.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                return false;
+            o.params.emplace_back(v.left(eq), v.mid(eq + 1));
+        } else if (a == QLatin1String("--modeless")) {
+            o.modeless = true;
+        } else {
+            return false;
+        }
+    }
+    return !o.dir.isEmpty();
+}
+
+QString libraryPath(const Options &o)
+{
+    if (!o.library.isEmpty())
+        return o.library;
+    const QString env = qEnvironmentVariable("ORVEX_MODULE_LIBRARY");
+    if (!env.isEmpty())
+        return env;
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("libRProdutoEstoque.so");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QStringLiteral(ORVEX_MODULE_LIBRARY_DEFAULT);
+}
+
+void run(db::Connection &conn, const QString &sql, const std::vector<db::Value> &params = {})
+{
+    auto cursor = conn.execute(sql, params);
+    while (cursor->next()) {
+    }
+}
+
+// The host's own session: what the module relies on before DBSync.
+void prepareSession(db::Connection &conn, const Options &o)
+{
+    const QString role = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
+    if (!role.isEmpty() && !role.contains(QLatin1Char('"')))
+        run(conn, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"%1\"").arg(role));
+    run(conn, QStringLiteral("BEGIN ORVEX.SET_NLS_PARAMETERS; END;"));
+    double company = 1;
+    for (const auto &[name, value] : o.params)
+        if (name.compare(QLatin1String("DEFAULT COMPANY"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const double c = value.toDouble(&ok);
+            if (ok)
+                company = c;
+        }
+    run(conn, QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(?1); END;"), {db::Value::fromFloat(company)});
+    int order = 1;
+    for (const auto &[name, value] : o.params)
+        run(conn, QStringLiteral("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
+            {db::Value::fromString(QStringLiteral("*BDE*") + name), db::Value::fromString(value),
+             db::Value::fromInteger(order++)});
+}
+
+// Runs the event loop while a window of the module is visible.
+void waitForModuleWindows(QApplication &app)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&app] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                return;
+        app.quit();
+    });
+    poll.start(200);
+    app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Options o;
+    if (!parse(app.arguments(), o)) {
+        usage();
+        return 2;
+    }
+
+    std::unique_ptr<db::Connection> conn;
+    try {
+        if (!QFileInfo::exists(o.dir)) {
+            hostdb::Options gen;
+            gen.rolePassword = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
+            hostdb::generate(o.dir, gen);
+            std::fprintf(stderr, "orvex-host: demo host database created in %s\n", qPrintable(o.dir));
+        }
+        hostdb::registerStoredCode();
+        conn = db::connect(QStringLiteral("ORACLE"), {QStringLiteral("SERVER NAME=") + o.dir});
+        prepareSession(*conn, o);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvex-host: %s\n", e.what());
+        return 1;
+    }
+
+    const QString path = libraryPath(o);
+    void *lib = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "orvex-host: cannot load %s: %s\n", qPrintable(path), dlerror());
+        return 1;
+    }
+    auto dbSync = reinterpret_cast<DBSyncProc>(dlsym(lib, "DBSync"));
+    auto exReport = reinterpret_cast<Ex_F_RProdutoEstoqueProc>(dlsym(lib, "Ex_F_RProdutoEstoque"));
+    auto libExit = reinterpret_cast<LibExitProc>(dlsym(lib, "LibExit"));
+    if (!dbSync || !exReport || !libExit) {
+        std::fprintf(stderr, "orvex-host: %s lacks an export\n", qPrintable(path));
+        dlclose(lib);
+        return 1;
+    }
+
+    int rc = 0;
+    const char *step = "DBSync";
+    try {
+        dbSync(nullptr, conn.get(), nullptr);
+        step = "Ex_F_RProdutoEstoque";
+        exReport(nullptr, o.modeless ? 0 : 1);
+        if (o.modeless)
+            waitForModuleWindows(app);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvex-host: %s: %s\n", step, e.what());
+        rc = 1;
+    }
+    try {
+        libExit();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvex-host: LibExit: %s\n", e.what());
+        rc = 1;
+    }
+    dlclose(lib);
+    return rc;
+}
