@@ -38,6 +38,7 @@ public:
     QString columnName(int c) const override { return cols().value(c); }
     void rewind() override { m_i = -1; }
     bool next() override { return ++m_i < m_n || (m_i = m_n, false); }
+    bool seek(qint64 row) override { m_i = row - 1; return true; }
     Value value(int c) const override
     {
         const qint64 i = m_i;
@@ -82,6 +83,7 @@ public:
     QString columnName(int c) const override { return cols().value(c); }
     void rewind() override { m_i = -1; }
     bool next() override { return ++m_i < m_n || (m_i = m_n, false); }
+    bool seek(qint64 row) override { m_i = row - 1; return true; }
     Value value(int c) const override
     {
         const qint64 i = m_i, product = i / 3, line = i / 20000;
