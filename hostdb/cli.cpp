@@ -88,22 +88,33 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const bool generatedPw = rolePw.isEmpty();
     opts.rolePassword = generatedPw ? randomRolePassword() : rolePw;
+    const bool existed = fi.exists();
     try {
-        const GenerateStats st = generate(dir, opts);
+        if (!QDir().mkpath(dir))
+            throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(dir));
+        // The password file first: a database whose password nobody knows is no use.
         if (generatedPw) {
             const QString pwFile = QDir(dir).filePath(QStringLiteral("role-password"));
             QFile f(pwFile);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                f.write(opts.rolePassword.toUtf8() + '\n') < 0 || !f.flush())
                 throw platform::Exception(QStringLiteral("cannot write %1").arg(pwFile));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            f.write(opts.rolePassword.toUtf8() + '\n');
             f.close();
             err << "orvex-hostdb: no role password given; a random one is in " << pwFile << "\n";
         }
+        const GenerateStats st = generate(dir, opts);
         out << "created " << dir << ": " << st.companies << " companies, " << st.warehouses << " warehouses, "
             << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
             << st.labelsInStock << " in stock)\n";
     } catch (const std::exception &e) {
+        // The directory was new or empty: leave it as it was, so that create can run again.
+        if (existed) {
+            QDir d(dir);
+            for (const QString &name : d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+                QFile::remove(d.filePath(name));
+        } else {
+            QDir(dir).removeRecursively();
+        }
         err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";
         err.flush();
         return 1;
