@@ -103,11 +103,13 @@ int TF_Erro::showModalCentered()
         g.moveCenter(s->availableGeometry().center());
         move(g.topLeft());
     }
-    m_showing = true;
+    struct Showing {
+        bool &flag;
+        explicit Showing(bool &f) : flag(f) { flag = true; }
+        ~Showing() { flag = false; }
+    } showing(m_showing);
     Memo1->setFocus();
-    const int result = ShowModal();
-    m_showing = false;
-    return result;
+    return ShowModal();
 }
 
 void TF_Erro::Translate(QObject *, const platform::Exception &e)
