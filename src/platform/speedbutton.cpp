@@ -67,15 +67,14 @@ void TSpeedButton::paintEvent(QPaintEvent *)
     const bool hasText = !text().isEmpty() && toolButtonStyle() != Qt::ToolButtonIconOnly;
     const bool hasIcon = !icon().isNull();
     const QSize is = iconSize();
-    const int gap = hasText && hasIcon ? 0 : 0;
-    const int blockH = (hasIcon ? is.height() : 0) + gap + (hasText ? fm.height() : 0);
+    const int blockH = (hasIcon ? is.height() : 0) + (hasText ? fm.height() : 0);
     int y = qMax(0, (height() - blockH) / 2);
     const int shift = isDown() ? 1 : 0;
     if (hasIcon) {
         const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
         icon().paint(&p, QRect((width() - is.width()) / 2 + shift, y + shift, is.width(), is.height()),
                      Qt::AlignCenter, mode);
-        y += is.height() + gap;
+        y += is.height();
     }
     if (hasText) {
         p.setFont(font());
