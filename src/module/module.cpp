@@ -1,4 +1,5 @@
 #include "module/module.h"
+#include "module/ex_report.h"
 #include "data/datamodule.h"
 #include "data/utilities.h"
 #include "db/connection.h"
@@ -55,7 +56,8 @@ void load()
     for (const SharedDialogs &d : sharedDialogs())
         d.create(app.mainWindow());
     app.createForm<data::TDataModule_Library>();
-    platform::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    // Heap text: the shared settings outlive this library once it is unloaded.
+    platform::formatSettings().shortDateFormat = QString::fromLatin1("dd/mm/yyyy");
     g_state = State::Loaded;
 }
 
@@ -104,11 +106,7 @@ void dbSync(void *handleBanco)
 void exFRProdutoEstoque(bool modal)
 {
     ensureAvailable();
-    Q_UNUSED(modal);
-    // The report window joins the module here (create it, checkServerClock()
-    // in both modes, then show it modally or not).
-    throw platform::Exception(
-        QStringLiteral("A janela do relatório F_RProdutoEstoque ainda não está disponível neste módulo."));
+    openReportWindow(modal);
 }
 
 void libExit()

@@ -1,0 +1,337 @@
+// The product stock report window on a small host database: its defaults,
+// field checks, lookups and both runs.
+#include "window_fixture.h"
+
+#include "db/database.h"
+#include "db/query.h"
+#include "forms/preview.h"
+#include "lookup/dialogs.h"
+#include "platform/application.h"
+#include "platform/testing.h"
+#include "report/printer.h"
+#include "reports/stock/rprodutoestoque.h"
+
+#include <QComboBox>
+#include <QPrinter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace stock;
+using platform::testing::onNextModal;
+
+namespace {
+
+class StockWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Application::instance().setOnException(
+            [this](QObject *, const platform::Exception &e) { errors << e.message(); });
+        host = std::make_unique<hostdb::TempHostDb>();
+        test::fillStockFixture(*host);
+        conn = host->connect();
+        database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
+        database->setHandle(conn.get());
+        db::Query q;
+        q.setSql({QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(1); END;")});
+        q.execSQL();
+        lookup::createDialogs();
+
+        w = std::make_unique<TF_RProdutoEstoque>();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void TearDown() override
+    {
+        platform::testing::clearModalActions();
+        w.reset();
+        lookup::destroyDialogs();
+        database.reset();
+        conn.reset();
+        host.reset();
+        platform::Application::instance().clearOnException();
+    }
+
+    // The window active again once a modal window has gone (no window
+    // manager does it offscreen).
+    void reactivate()
+    {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    // Focuses a field, types text over what it holds, and leaves it for
+    // the company list (running its exit check).
+    void typeInto(QLineEdit *field, const QString &text, bool leave = true)
+    {
+        reactivate();
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        if (leave) {
+            w->DBLookupComboBox1->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<hostdb::TempHostDb> host;
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Database> database;
+    platform::testing::ScriptedMessageBoxes boxes;
+    QStringList errors;
+    std::unique_ptr<TF_RProdutoEstoque> w;
+};
+
+TEST_F(StockWindow, NewWindowDefaults)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Relação de Etiquetas Disponíveis por Data Produção"));
+    EXPECT_EQ(w->size(), QSize(481, 237));
+    const struct {
+        QWidget *control;
+        QPoint pos;
+        int width; // 0: not fixed
+    } placed[] = {
+        {w->Label4, {57, 74}, 0},          {w->DBLookupComboBox1, {104, 70}, 281},
+        {w->Label6, {60, 100}, 0},         {w->dataInicial, {104, 95}, 135},
+        {w->dataFinal, {248, 95}, 135},    {w->Label3, {72, 124}, 0},
+        {w->e_Linha, {104, 120}, 80},      {w->SpeedButton2, {185, 120}, 21},
+        {w->Label5, {215, 124}, 0},        {w->Label2, {61, 148}, 0},
+        {w->NumEdit1, {104, 145}, 80},     {w->SpeedButton4, {185, 145}, 21},
+        {w->Label1, {215, 149}, 0},        {w->rgTipoRelatorio, {102, 160}, 279},
+    };
+    for (const auto &p : placed) {
+        SCOPED_TRACE(p.control->objectName().toStdString());
+        EXPECT_EQ(p.control->pos(), p.pos);
+        if (p.width)
+            EXPECT_EQ(p.control->width(), p.width);
+    }
+
+    const QString today = platform::DateToStr(platform::Date());
+    EXPECT_EQ(w->dataInicial->Text(), today);
+    EXPECT_EQ(w->dataFinal->Text(), today);
+    EXPECT_EQ(w->dataInicial->Date(), platform::Date());
+    // Only the permitted companies, ordered by the shown text; the session's company selected.
+    ASSERT_EQ(w->DBLookupComboBox1->count(), 2);
+    EXPECT_EQ(w->DBLookupComboBox1->itemText(0), QStringLiteral("( 01) FRIGORIFICO NORTE"));
+    EXPECT_EQ(w->DBLookupComboBox1->itemText(1), QStringLiteral("( 02) ABATEDOURO SUL"));
+    EXPECT_EQ(w->DBLookupComboBox1->KeyValue().toInt(), 1);
+    EXPECT_EQ(w->DBLookupComboBox1->currentIndex(), 0);
+    EXPECT_EQ(w->e_Linha->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->NumEdit1->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("<Todos>"));
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("<Todos>"));
+    EXPECT_EQ(w->rgTipoRelatorio->ItemIndex(), 0);
+    EXPECT_EQ(w->rgTipoRelatorio->Items(), QStringList({QStringLiteral("Analítico"), QStringLiteral("Sintético")}));
+    EXPECT_TRUE(w->B_Visualiza->isVisible());
+    EXPECT_TRUE(w->B_Imprime->isVisible());
+    EXPECT_TRUE(w->B_Sair->isVisible());
+    EXPECT_FALSE(w->B_Exportar->isVisible());
+    EXPECT_FALSE(w->B_Envia->isVisible());
+
+    // Tab order: company, period, line, product, and round again; the radio group is skipped.
+    w->DBLookupComboBox1->setFocus(Qt::TabFocusReason);
+    const QWidget *order[] = {w->dataInicial, w->dataFinal, w->e_Linha, w->NumEdit1, w->DBLookupComboBox1};
+    for (const QWidget *next : order) {
+        w->SelectNext();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(StockWindow, FieldChecksShowDescriptionsOrTheirMessage)
+{
+    const struct {
+        bool product;
+        const char *typed;
+        const char *description;
+        const char *message; // empty: no message
+        const char *left;    // the field's text after leaving it
+    } cases[] = {
+        {true, "123", "PICANHA", "", "123"},
+        {true, "999", "", "Código Produto Inválido !", "999"},
+        {true, "0", "<Todos>", "", "0"},
+        {false, "100", "BOVINOS", "", "100"},
+        {false, "7", "", "Linha Inválida !", "7"},
+        {false, "", "<Todas>", "", "0"},
+        {false, "0", "<Todas>", "", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.product ? "product " : "line ") + c.typed);
+        boxes.clear();
+        QLineEdit *field = c.product ? static_cast<QLineEdit *>(w->NumEdit1) : w->e_Linha;
+        QLabel *label = c.product ? w->Label1 : w->Label5;
+        label->setText(QStringLiteral("-"));
+        typeInto(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.description));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.left));
+        if (*c.message) {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(boxes.last().type, platform::MsgDlgType::Error);
+            EXPECT_EQ(boxes.last().buttons, platform::mbYes);
+            EXPECT_EQ(QApplication::focusWidget(), field); // the focus is back in the field
+        } else {
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), w->DBLookupComboBox1);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Visualiza with a field still focused: its check runs first, the run then
+// goes on with the code as typed (a wrong code gives no rows), and the
+// preview's query is closed once the preview is.
+TEST_F(StockWindow, VisualizaChecksTheFocusedFieldThenPreviews)
+{
+    const struct {
+        bool product;
+        const char *typed;
+        int layout;
+        const char *description;
+        int messages;
+        bool rows;
+    } cases[] = {
+        {false, "100", 0, "BOVINOS", 0, true},
+        {true, "456", 1, "LOMBO", 0, true},
+        {true, "999", 0, "", 1, false},
+        {false, "7", 1, "", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.product ? "product " : "line ") + c.typed);
+        boxes.clear();
+        w->rgTipoRelatorio->SetItemIndex(c.layout);
+        w->e_Linha->setText(QStringLiteral("0"));
+        w->NumEdit1->SetValue(0);
+        QLineEdit *field = c.product ? static_cast<QLineEdit *>(w->NumEdit1) : w->e_Linha;
+        QLabel *label = c.product ? w->Label1 : w->Label5;
+        typeInto(field, QString::fromLatin1(c.typed), false);
+        db::Query &chosen = c.layout == 0 ? w->Q_Relatorio : w->Q_RelatorioSintetico;
+        db::Query &other = c.layout == 0 ? w->Q_RelatorioSintetico : w->Q_Relatorio;
+
+        bool previewed = false;
+        onNextModal([&](QWidget *modal) {
+            auto *preview = qobject_cast<forms::TF_Preview *>(modal);
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_EQ(preview->parentWidget(), w.get());
+            EXPECT_EQ(forms::F_Preview.data(), preview);
+            EXPECT_EQ(label->text(), QString::fromUtf8(c.description));
+            EXPECT_EQ(boxes.count(), c.messages);
+            EXPECT_TRUE(chosen.active());
+            EXPECT_FALSE(other.active());
+            EXPECT_EQ(!chosen.isEmpty(), c.rows);
+            preview->B_Sair->Click();
+        });
+        QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        EXPECT_TRUE(previewed);
+        EXPECT_FALSE(chosen.active());
+        EXPECT_FALSE(w->BotaoClicado());
+        QApplication::processEvents(); // the released preview goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w->findChildren<forms::TF_Preview *>().isEmpty());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(StockWindow, ImprimePrintsTheChosenLayoutWithoutPreview)
+{
+    for (int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        w->rgTipoRelatorio->SetItemIndex(layout);
+        const report::Report &expected = layout == 0 ? w->ppRelatorioAnalitico : w->ppRelatorioSintetico;
+        QString printed;
+        const report::PrintDialog previous = report::setPrintDialog([&](QPrinter &printer, int) {
+            printed = printer.docName();
+            return false; // cancelled in the dialog
+        });
+        onNextModal([](QWidget *modal) { modal->close(); });
+        QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
+        report::setPrintDialog(previous);
+        EXPECT_EQ(printed, expected.layout.documentName);
+        EXPECT_EQ(platform::testing::pendingModalActions(), 1); // no preview came up
+        platform::testing::clearModalActions();
+        // The printed query stays open until the next run.
+        EXPECT_TRUE((layout == 0 ? w->Q_Relatorio : w->Q_RelatorioSintetico).active());
+        EXPECT_TRUE(w->findChildren<forms::TF_Preview *>().isEmpty());
+    }
+}
+
+TEST_F(StockWindow, LineTextThatIsNoNumberReachesTheErrorHandlerWithoutRun)
+{
+    w->e_Linha->setText(QStringLiteral("abc"));
+    onNextModal([](QWidget *modal) { modal->close(); });
+    QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+    EXPECT_EQ(platform::testing::pendingModalActions(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(w->Q_Relatorio.active());
+    EXPECT_FALSE(w->BotaoClicado()); // the buttons work again
+}
+
+TEST_F(StockWindow, LookupsChosenOrCancelled)
+{
+    const struct {
+        bool product;
+        bool byF3;
+        bool choose;
+        const char *code;
+        const char *shown;       // the field after the lookup
+        const char *description; // beside it
+    } cases[] = {
+        {true, true, true, "456", "456", "LOMBO"},
+        {true, false, false, "456", "123", "PICANHA"},
+        {false, true, true, "200", "200", "SUINOS"},
+        {false, false, false, "200", "100", "BOVINOS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.product ? "product " : "line ") + (c.choose ? "chosen" : "cancelled"));
+        // A code already there, to see that a cancelled lookup leaves it.
+        typeInto(c.product ? static_cast<QLineEdit *>(w->NumEdit1) : w->e_Linha,
+                 QString::fromLatin1(c.product ? "123" : "100"));
+        bool opened = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dlg = qobject_cast<lookup::TF_PesquisaGlobal5 *>(modal);
+            ASSERT_NE(dlg, nullptr);
+            opened = true;
+            EXPECT_EQ(dlg->ComboBox1->currentText(), QStringLiteral("Descrição"));
+            EXPECT_EQ(dlg->ComboBox2->currentText(), QStringLiteral("Contendo"));
+            EXPECT_TRUE(dlg->Panel1->isVisible());
+            const QStringList sql = dlg->statementLines();
+            ASSERT_GE(sql.size(), 2);
+            EXPECT_EQ(sql.at(1), c.product ? TF_RProdutoEstoque::productLookupStatement()
+                                           : TF_RProdutoEstoque::lineLookupStatement());
+            int row = -1;
+            const int rows = dlg->query().fetchAll();
+            for (int r = 0; r < rows; ++r)
+                if (dlg->query().cell(r, 0).asString() == QLatin1String(c.code))
+                    row = r;
+            ASSERT_GE(row, 0);
+            dlg->setCurrentRow(row);
+            if (c.choose)
+                dlg->B_OKClick();
+            else
+                dlg->B_CancelaClick();
+        });
+        QLineEdit *field = c.product ? static_cast<QLineEdit *>(w->NumEdit1) : w->e_Linha;
+        if (c.byF3) {
+            reactivate();
+            field->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QTest::keyClick(field, Qt::Key_F3);
+        } else {
+            QTest::mouseClick(c.product ? w->SpeedButton4 : w->SpeedButton2, Qt::LeftButton);
+        }
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ((c.product ? w->Label1 : w->Label5)->text(), QString::fromLatin1(c.description));
+        EXPECT_EQ(w->focusWidget(), field);
+    }
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+} // namespace
