@@ -304,6 +304,9 @@ private:
     QString unit(int &i, int e, bool &primary, Ctx &ctx)
     {
         primary = false;
+        // Only the unit right after FROM, INTO, UPDATE ... is a table name.
+        const bool tableName = ctx.tableNext;
+        ctx.tableNext = false;
         const Token &t = m_toks[i];
         switch (t.kind) {
         case TokenKind::String:
@@ -382,10 +385,8 @@ private:
 
         primary = true;
         i = j + 1;
-        if (ctx.tableNext) {
-            ctx.tableNext = false;
+        if (tableName)
             return parts.join(QLatin1Char('.'));
-        }
         if (single && !isCall) {
             if (first == QLatin1String("SYSDATE"))
                 return QStringLiteral("?%1").arg(kSysdateSlot);

@@ -26,6 +26,8 @@ TEST(OracleTranslator, RewritesStatementsByTheTable)
         {"select e.empresa.codigo from x", "SELECT E.EMPRESA.CODIGO FROM X"},
         {"insert into orvex.t (a, b) values (1, '')", "INSERT INTO ORVEX.T (A, B) VALUES (1, NULL)"},
         {"select a /*:x*/ -- c\n from t;", "SELECT A    \n FROM T"},
+        {"select * from (select 1 c from dual) where orvex.permissao_empresa(c) = 1",
+         "SELECT * FROM (SELECT 1 C FROM DUAL) WHERE ORVEX__PERMISSAO_EMPRESA(C) = 1"},
         {"select rowid, x from t", "SELECT ROWID AS ROWID, X FROM T"},
         {"select a from t where rowid = ?1", "SELECT A FROM T WHERE ROWID = ?1"},
     };
