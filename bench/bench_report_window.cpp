@@ -1,0 +1,124 @@
+// The product stock report window on a demo host database: the time from a
+// click on Visualiza to the first page in the preview, for both layouts, over
+// the window's default period (today) and over the whole half year of labels.
+// usage: bench_report_window [LABELS]   (default 100000; runs offscreen unless
+//        QT_QPA_PLATFORM says otherwise)
+#include "hostdb/hostdb.h"
+#include "hostdb/testing.h"
+
+#include "db/database.h"
+#include "db/query.h"
+#include "forms/preview.h"
+#include "lookup/dialogs.h"
+#include "platform/application.h"
+#include "platform/testing.h"
+#include "report/viewer.h"
+#include "reports/stock/rprodutoestoque.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double cpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+struct Sample {
+    double ms = 0;
+    double cpuMs = 0;
+    int pages = 0;
+    bool complete = false;
+};
+
+// One click on Visualiza; the time until the preview shows its first page.
+Sample clickToFirstPage(stock::TF_RProdutoEstoque &w)
+{
+    Sample s;
+    QElapsedTimer timer;
+    double cpu0 = 0;
+    platform::testing::onNextModal([&](QWidget *modal) {
+        auto *preview = qobject_cast<forms::TF_Preview *>(modal);
+        if (!preview)
+            return;
+        platform::testing::waitFor([&] { return preview->ppViewer1->pagesProduced() >= 1; }, 60000);
+        s.ms = double(timer.nsecsElapsed()) / 1e6;
+        s.cpuMs = (cpuNow() - cpu0) * 1000.0;
+        s.pages = preview->ppViewer1->pagesProduced();
+        s.complete = preview->ppViewer1->isComplete();
+        preview->Close();
+    });
+    cpu0 = cpuNow();
+    timer.start();
+    QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+    platform::testing::clearModalActions();
+    QApplication::processEvents();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 labels = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 100000;
+
+    QElapsedTimer gen;
+    gen.start();
+    hostdb::TempHostDb host(labels);
+    std::printf("demo host database: %lld labels, made in %.1f s\n", static_cast<long long>(labels),
+                double(gen.elapsed()) / 1000.0);
+    std::unique_ptr<db::Connection> conn = host.connect();
+    db::Database database(QStringLiteral("Data_Base"));
+    database.setHandle(conn.get());
+    {
+        db::Query q;
+        q.setSql({QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(1); END;")});
+        q.execSQL();
+    }
+    platform::Application::instance().setOnException([](QObject *, const platform::Exception &e) {
+        std::printf("error: %s\n", e.what());
+    });
+    lookup::createDialogs();
+
+    stock::TF_RProdutoEstoque w;
+    w.show();
+    w.activateWindow();
+    QTest::qWaitForWindowActive(&w);
+
+    const struct {
+        const char *name;
+        int layout;
+        bool halfYear;
+    } runs[] = {
+        {"analytical, today", 0, false},
+        {"synthetic, today", 1, false},
+        {"analytical, half year", 0, true},
+        {"synthetic, half year", 1, true},
+    };
+    std::printf("%-24s %10s %10s %10s %8s\n", "click to first page", "median ms", "best ms", "cpu ms", "pages");
+    for (const auto &r : runs) {
+        w.rgTipoRelatorio->SetItemIndex(r.layout);
+        w.dataInicial->SetDate(r.halfYear ? platform::Date() - 200 : platform::Date());
+        std::vector<Sample> samples;
+        for (int i = 0; i < 5; ++i)
+            samples.push_back(clickToFirstPage(w));
+        std::sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) { return a.ms < b.ms; });
+        const Sample &median = samples.at(samples.size() / 2);
+        std::printf("%-24s %10.1f %10.1f %10.1f %8d%s\n", r.name, median.ms, samples.front().ms, median.cpuMs,
+                    median.pages, median.complete ? " (all)" : "");
+    }
+    lookup::destroyDialogs();
+    return 0;
+}
