@@ -23,6 +23,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : platform::TForm(parent)
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     SetKeyPreview(true);
+    SetScreenCenter(true);
 
     m_toolBar = buildToolBar(this);
     Panel_ToolBar = m_toolBar.Panel_ToolBar;

@@ -138,7 +138,10 @@ void Application::handleException(QObject *sender, const Exception &e)
 {
     if (dynamic_cast<const EAbort *>(&e))
         return;
-    if (hasExceptionHandler() && m_handlerDepth == 0) {
+    // Also while the handler runs: an error raised in a window the handler shows
+    // (a nested modal loop) is the handler's to show; its own failures never
+    // come back here (runHandler catches them).
+    if (hasExceptionHandler()) {
         runHandler(sender, e);
         return;
     }
@@ -149,7 +152,6 @@ void Application::runHandler(QObject *sender, const Exception &e)
 {
     // A copy: the handler may replace itself while it runs.
     ExceptionHandler h = m_handler;
-    ++m_handlerDepth;
     try {
         h(sender, e);
     } catch (const EAbort &) {
@@ -160,7 +162,6 @@ void Application::runHandler(QObject *sender, const Exception &e)
     } catch (...) {
         showException(QStringLiteral("Erro desconhecido."));
     }
-    --m_handlerDepth;
 }
 
 void Application::handleCurrentException(QObject *sender)

@@ -110,7 +110,6 @@ private:
     ExceptionHandler m_handler;
     QPointer<QObject> m_handlerContext;
     bool m_handlerHasContext = false;
-    int m_handlerDepth = 0;
     QString m_title;
 };
 

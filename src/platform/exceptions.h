@@ -10,6 +10,9 @@ namespace platform {
 class Exception : public std::exception {
 public:
     explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    // Out of line: the type's identity lives in the shared platform library, so a
+    // host catches what the module throws whatever either was built with.
+    ~Exception() override;
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
@@ -22,6 +25,7 @@ private:
 class EAbort : public Exception {
 public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    ~EAbort() override;
 };
 
 [[noreturn]] inline void Abort() { throw EAbort(); }
@@ -30,6 +34,7 @@ public:
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
+    ~EConvertError() override;
 };
 
 // A failure of the database layer: the message shown, the database's own text,
@@ -39,6 +44,7 @@ public:
     explicit EDatabaseError(QString message, QString databaseText = {}, QString statement = {}, int code = 0)
         : Exception(std::move(message)), m_databaseText(std::move(databaseText)),
           m_statement(std::move(statement)), m_code(code) {}
+    ~EDatabaseError() override;
     const QString &databaseText() const noexcept { return m_databaseText; }
     const QString &statement() const noexcept { return m_statement; }
     int code() const noexcept { return m_code; }

@@ -1,4 +1,5 @@
 #include "platform/form.h"
+#include <QScreen>
 #include "platform/menu.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -231,6 +232,14 @@ void TForm::setVisible(bool visible)
 {
     if (visible)
         EnsureCreated();
+    if (visible && m_screenCenter && !m_placed && !(windowState() & Qt::WindowMaximized)) {
+        m_placed = true;
+        if (const QScreen *s = screen()) {
+            QRect g = frameGeometry();
+            g.moveCenter(s->availableGeometry().center());
+            move(g.topLeft());
+        }
+    }
     QDialog::setVisible(visible);
 }
 

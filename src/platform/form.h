@@ -67,6 +67,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Opens at the screen's centre (the first time it is shown) instead of
+    // where the window system puts it.
+    void SetScreenCenter(bool on) { m_screenCenter = on; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -78,6 +82,8 @@ private:
     bool isMenuShortcut(const QKeyEvent *e) const;
 
     bool m_keyPreview = false;
+    bool m_screenCenter = false;
+    bool m_placed = false;
     int m_modalResult = mrNone;
     bool m_inModal = false;
     bool m_created = false;
