@@ -7,6 +7,7 @@
 // Each case runs in a child process of its own, so that peak memory is its own.
 // usage: bench_report [N ...]            (default: 10000 100000 1000000)
 //        bench_report --case KIND N OUT  (one case; KIND analytical|synthetic|floor-analytical|floor-synthetic)
+#include "report/allocator.h"
 #include "report/pdf.h"
 #include "report/painter.h"
 #include "reports/stock/stock_layouts.h"
@@ -280,6 +281,9 @@ void printRow(const char *what, const Result &r)
 
 int main(int argc, char **argv)
 {
+    // As orvex-estoque runs; ORVEX_DEFAULT_MALLOC=1 measures the allocator's defaults.
+    if (qEnvironmentVariableIsEmpty("ORVEX_DEFAULT_MALLOC"))
+        report::tuneAllocatorForLargeReports();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,17 +2,14 @@
 #include "estoque_cli.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "report/allocator.h"
 
 #include <QGuiApplication>
 #include <cstdio>
-#include <malloc.h>
 
 int main(int argc, char **argv)
 {
-    // The PDF writer allocates and frees many mid-sized buffers per page; keeping
-    // freed memory in the process instead of returning it at once halves the time.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    report::tuneAllocatorForLargeReports();
     // Fonts and PDF need a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

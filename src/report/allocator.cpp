@@ -1,0 +1,13 @@
+#include "report/allocator.h"
+
+#include <malloc.h>
+
+namespace report {
+
+void tuneAllocatorForLargeReports()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
+} // namespace report
