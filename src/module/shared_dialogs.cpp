@@ -2,6 +2,7 @@
 // and destroyed by LibExit in the same order. A new shared dialog joins the
 // list here.
 #include "errors/erro.h"
+#include "errors/errordialog.h"
 #include "lookup/dialogs.h"
 #include "module/module.h"
 #include "platform/application.h"
@@ -10,21 +11,9 @@ namespace module {
 
 namespace {
 
-errors::TF_Erro *F_Erro = nullptr;
-
 void createErrorDialog(QWidget *)
 {
-    if (F_Erro)
-        return;
-    F_Erro = platform::Application::instance().createForm<errors::TF_Erro>();
-    F_Erro->hide();
-}
-
-void destroyErrorDialog()
-{
-    errors::TF_Erro *dialog = F_Erro;
-    F_Erro = nullptr;
-    delete dialog;
+    errors::createErrorDialog()->hide();
 }
 
 void createLookupDialogs(QWidget *owner)
@@ -44,19 +33,17 @@ const std::vector<SharedDialogs> &sharedDialogs()
     static const std::vector<SharedDialogs> list = {
         {"F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report", createLookupDialogs,
          lookup::destroyDialogs},
-        {"F_Erro", createErrorDialog, destroyErrorDialog},
+        {"F_Erro", createErrorDialog, errors::destroyErrorDialog},
     };
     return list;
 }
 
 bool installErrorHandler()
 {
-    if (!F_Erro)
+    if (!errors::errorDialog())
         return false;
-    errors::TF_Erro *dialog = F_Erro;
-    // Tied to the dialog: once it is destroyed the default display applies.
-    platform::Application::instance().setOnException(
-        [dialog](QObject *sender, const platform::Exception &e) { dialog->Translate(sender, e); }, dialog);
+    // Bound to the dialog: once it is destroyed the default display applies.
+    errors::installExceptionHandler();
     return true;
 }
 
