@@ -32,7 +32,7 @@ void setFormatSettings(const FormatSettings &fs);
 // Numbers.
 QString IntToStr(qint64 v);
 QString FloatToStr(double v, const FormatSettings &fs = formatSettings()); // up to 15 significant digits
-// Delphi-style masks: sections ';'-separated (positive;negative;zero), '0' and '#'
+// Number masks: sections ';'-separated (positive;negative;zero), '0' and '#'
 // digit places, ',' anywhere in the integer part turns thousand separators on,
 // '.' the decimal point, quoted literals, 'E+' exponent.
 QString FormatFloat(const QString &mask, double v, const FormatSettings &fs = formatSettings());
@@ -55,7 +55,7 @@ TDateTime fromQDateTime(const QDateTime &dt);             // local wall-clock ti
 QDateTime toQDateTime(TDateTime d);
 TDateTime fromQDate(const QDate &d);
 QDate toQDate(TDateTime d);
-// Delphi format letters: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
+// Format letters: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
 // am/pm, '/' and ':' as separators, quoted literals.
 QString FormatDateTime(const QString &fmt, TDateTime d, const FormatSettings &fs = formatSettings());
 QString DateToStr(TDateTime d, const FormatSettings &fs = formatSettings());
