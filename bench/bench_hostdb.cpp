@@ -10,9 +10,9 @@
 #include "db/query.h"
 #include "db/sqlite_backend.h"
 
-// The report's own statements, compiled in so that the figures are those of
-// exactly the texts the report window sends.
-#include "reports/stock/stock_sql.cpp"
+// The report's own statements: the figures are those of exactly the texts the
+// report window sends.
+#include "reports/stock/stock_sql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,8 @@
 // from plain SQLite over the same files, not from the Oracle dialect.
 #include "support.h"
 
-// The report's own statements, compiled in so that the test runs exactly the
-// texts the report window sends.
-#include "reports/stock/stock_sql.cpp"
+// The report's own statements: the test runs exactly the texts the report window sends.
+#include "reports/stock/stock_sql.h"
 
 #include <sqlite3.h>
 
