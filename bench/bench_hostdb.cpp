@@ -12,6 +12,7 @@
 
 // The report's own statements: the figures are those of exactly the texts the
 // report window sends.
+#include "data/sqlsections.h"
 #include "reports/stock/stock_sql.h"
 
 #include <QCoreApplication>
@@ -60,10 +61,10 @@ double cpuNow()
 Run runStatement(db::Connection *conn, const QStringList &stored, bool allDates, double today, bool plan)
 {
     QString text = stored.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    text = hostdb::switchConditionOff(text, QStringLiteral("P_PRODUTO"));
-    text = hostdb::switchConditionOff(text, QStringLiteral("P_LINHA"));
+    text = data::AtivaSecoesTexto(text, {QStringLiteral("P_PRODUTO")}, false);
+    text = data::AtivaSecoesTexto(text, {QStringLiteral("P_LINHA")}, false);
     if (allDates)
-        text = hostdb::switchConditionOff(text, QStringLiteral("P_DATA"));
+        text = data::AtivaSecoesTexto(text, {QStringLiteral("P_DATA")}, false);
     db::Query q(QStringLiteral("Data_Base"));
     q.setUniDirectional(true);
     q.setSqlText(text);

@@ -51,22 +51,4 @@ void TempHostDb::exec(const QString &oracleSql, const std::vector<db::Value> &pa
     }
 }
 
-QString switchConditionOff(const QString &sqlText, const QString &tag)
-{
-    const QString on = QStringLiteral("/*") + tag + QStringLiteral("(I)*/");
-    const QString end = QStringLiteral("/*") + tag + QStringLiteral("(F)*/");
-    QString s = sqlText;
-    for (;;) {
-        const qsizetype a = s.indexOf(on);
-        const qsizetype b = s.indexOf(end);
-        if (a < 0 || b < a)
-            return s;
-        QString section = s.mid(a, b + end.size() - a);
-        section.replace(on, QStringLiteral("/*") + tag + QStringLiteral("(R)"));
-        section.replace(end, tag + QStringLiteral("(R)*/"));
-        section.replace(QLatin1Char(':'), QLatin1String("::"));
-        s = s.left(a) + section + s.mid(b + end.size());
-    }
-}
-
 } // namespace hostdb

@@ -42,9 +42,4 @@ private:
     std::unique_ptr<db::Connection> m_conn;
 };
 
-// Switches an optional condition of a stored report statement off, as the
-// report does before it opens: the tag's on markers become off markers and
-// every colon between them is doubled.
-QString switchConditionOff(const QString &sqlText, const QString &tag);
-
 } // namespace hostdb

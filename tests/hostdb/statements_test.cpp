@@ -4,6 +4,7 @@
 #include "support.h"
 
 // The report's own statements: the test runs exactly the texts the report window sends.
+#include "data/sqlsections.h"
 #include "reports/stock/stock_sql.h"
 
 #include <sqlite3.h>
@@ -100,13 +101,13 @@ TEST_F(HostDbStatements, ReportStatementsWithTheirConditions)
         const auto switched = [&](const QStringList &stored) {
             QString t = joined(stored);
             if (!f.company)
-                t = switchConditionOff(t, QStringLiteral("P_CODIGO_EMPRESA"));
+                t = data::AtivaSecoesTexto(t, {QStringLiteral("P_CODIGO_EMPRESA")}, false);
             if (!f.product)
-                t = switchConditionOff(t, QStringLiteral("P_PRODUTO"));
+                t = data::AtivaSecoesTexto(t, {QStringLiteral("P_PRODUTO")}, false);
             if (!f.line)
-                t = switchConditionOff(t, QStringLiteral("P_LINHA"));
+                t = data::AtivaSecoesTexto(t, {QStringLiteral("P_LINHA")}, false);
             if (!f.days)
-                t = switchConditionOff(t, QStringLiteral("P_DATA"));
+                t = data::AtivaSecoesTexto(t, {QStringLiteral("P_DATA")}, false);
             return t;
         };
 
@@ -201,7 +202,7 @@ TEST_F(HostDbStatements, AProductOrLineWithoutMatchGivesNoRows)
                              {QStringLiteral("P_DATA_INICIAL"), db::Value::fromDateTime(day(2024, 1, 1))},
                              {QStringLiteral("P_DATA_FINAL"), db::Value::fromDateTime(day(2024, 6, 28))}};
         for (const QStringList *stored : {&stock::analyticalStatement(), &stock::syntheticStatement()})
-            EXPECT_TRUE(s.rows(switchConditionOff(joined(*stored), tagOff), binds).empty());
+            EXPECT_TRUE(s.rows(data::AtivaSecoesTexto(joined(*stored), {tagOff}, false), binds).empty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support.h"
 
 // The statements are compiled into this test program by statements_test.cpp.
+#include "data/sqlsections.h"
 #include "reports/stock/stock_sql.h"
 
 #include <algorithm>
@@ -72,8 +73,8 @@ TEST(HostDbSynthetic, DatesReadDownThreeColumns)
 
     Session s(host);
     QString text = stock::syntheticStatement().join(QLatin1Char('\n')) + QLatin1Char('\n');
-    text = switchConditionOff(text, QStringLiteral("P_PRODUTO"));
-    text = switchConditionOff(text, QStringLiteral("P_LINHA"));
+    text = data::AtivaSecoesTexto(text, {QStringLiteral("P_PRODUTO")}, false);
+    text = data::AtivaSecoesTexto(text, {QStringLiteral("P_LINHA")}, false);
     QStringList names;
     const auto rows = s.rows(text,
                              {{QStringLiteral("P_CODIGO_EMPRESA"), db::Value::fromFloat(1)},
