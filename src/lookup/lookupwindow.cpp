@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,6 +178,23 @@ bool LookupWindow::eventFilter(QObject *obj, QEvent *e)
         }
     }
     return QDialog::eventFilter(obj, e);
+}
+
+int LookupWindow::gridCurrentRow(const QTableView *grid)
+{
+    if (!grid->model() || grid->model()->rowCount() == 0)
+        return -1;
+    const QModelIndex i = grid->currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+CaseMode LookupWindow::caseModeOf(const QRadioButton *upper, const QRadioButton *lower)
+{
+    if (upper->isChecked())
+        return CaseMode::Upper;
+    if (lower->isChecked())
+        return CaseMode::Lower;
+    return CaseMode::Identical;
 }
 
 } // namespace lookup

@@ -3,6 +3,7 @@
 // buttons, modal results, the close box counting as Cancel, and the key rule:
 // a key goes first to the context-menu shortcuts of the focused control, then
 // of each control that contains it, up to the window's own menu.
+#include "lookup/sqltext.h"
 #include "platform/application.h"
 #include <QDialog>
 #include <QHash>
@@ -14,6 +15,7 @@
 class QAction;
 class QHBoxLayout;
 class QKeyEvent;
+class QRadioButton;
 class QMenu;
 class QTableView;
 class QToolButton;
@@ -42,6 +44,10 @@ protected:
     QToolButton *makeButton(const QString &text, std::function<void()> handler, QWidget *parent = nullptr);
     // A read-only grid with bold titles and whole-row selection.
     QTableView *makeGrid(QWidget *parent);
+    // The grid's current row: -1 without rows, the first row when none is current.
+    static int gridCurrentRow(const QTableView *grid);
+    // The case mode the two radio buttons choose (neither: identical).
+    static CaseMode caseModeOf(const QRadioButton *upper, const QRadioButton *lower);
 
     // A key that no menu item took; true when handled.
     virtual bool keyDown(QWidget *target, QKeyEvent *e);

@@ -159,10 +159,7 @@ void OperatorLookup::buildSearchPanel()
 
 int OperatorLookup::currentRow() const
 {
-    if (m_model->rowCount() == 0)
-        return -1;
-    const QModelIndex i = DBGrid1->currentIndex();
-    return i.isValid() ? i.row() : 0;
+    return gridCurrentRow(DBGrid1);
 }
 
 void OperatorLookup::setCurrentRow(int row)
@@ -179,11 +176,7 @@ void OperatorLookup::setCurrentRow(int row)
 
 CaseMode OperatorLookup::caseMode() const
 {
-    if (RadioMaiuscula->isChecked())
-        return CaseMode::Upper;
-    if (RadioMinuscula->isChecked())
-        return CaseMode::Lower;
-    return CaseMode::Identical;
+    return caseModeOf(RadioMaiuscula, RadioMinuscula);
 }
 
 void OperatorLookup::openQuery()

@@ -178,10 +178,7 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
 
 int TF_PesquisaGlobal5Report::currentRow() const
 {
-    if (m_model->rowCount() == 0)
-        return -1;
-    const QModelIndex i = cxGrid1->currentIndex();
-    return i.isValid() ? i.row() : 0;
+    return gridCurrentRow(cxGrid1);
 }
 
 void TF_PesquisaGlobal5Report::setCurrentRow(int row)
@@ -196,11 +193,7 @@ void TF_PesquisaGlobal5Report::setCurrentRow(int row)
 
 CaseMode TF_PesquisaGlobal5Report::caseMode() const
 {
-    if (RadioMaiuscula->isChecked())
-        return CaseMode::Upper;
-    if (RadioMinuscula->isChecked())
-        return CaseMode::Lower;
-    return CaseMode::Identical;
+    return caseModeOf(RadioMaiuscula, RadioMinuscula);
 }
 
 QString TF_PesquisaGlobal5Report::cellText(int row, int field) const

@@ -188,10 +188,7 @@ void TF_PesquisaGlobal::reopen()
 
 int TF_PesquisaGlobal::currentRow() const
 {
-    if (m_model->rowCount() == 0)
-        return -1;
-    const QModelIndex i = DBGrid1->currentIndex();
-    return i.isValid() ? i.row() : 0;
+    return gridCurrentRow(DBGrid1);
 }
 
 void TF_PesquisaGlobal::setCurrentRow(int row)
