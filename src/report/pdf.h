@@ -5,8 +5,9 @@
 
 namespace report {
 
-// Writes every page (producing them as it goes) to path, through a temporary
-// file renamed at the end, so a failure never leaves a half-written file.
+// Writes every page (producing them as it goes) to path through
+// platform::SafeFile: a file is replaced whole or not at all, a device or pipe
+// is written straight.
 // Fonts are embedded as subsets. Throws platform::Exception on failure.
 void writePdf(Document &doc, const QString &path);
 
