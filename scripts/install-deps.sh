@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-liberation2 poppler-utils
   clang libclang-rt-14-dev
   xvfb xauth
-  python3-reportlab
+  python3-reportlab python3-openpyxl
   adwaita-icon-theme
 )
 
