@@ -8,6 +8,7 @@
 #include "reports/stock/stock_sql.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 
 using namespace hostdb;
 using namespace hostdb::test;
@@ -265,12 +266,20 @@ TEST_F(HostDbStatements, CompanyListAndLookups)
                 ASSERT_TRUE(d.startsWith(QLatin1Char('P'))) << d.toStdString();
                 ASSERT_EQ(rows[i].back().asInteger(), 1);
             }
-            if (c.ascendingCodes && i > 0) {
-                const int code = int(names.indexOf(QStringLiteral("Código")));
-                ASSERT_LE(rows[i - 1][code].asString().compare(rows[i][code].asString()) <= 0 ||
-                              rows[i - 1][code].asFloat() <= rows[i][code].asFloat(),
-                          true);
-            }
+        }
+        if (c.ascendingCodes) {
+            // Product codes are VARCHAR2 (text order), line codes NUMBER (numeric order).
+            const int code = int(names.indexOf(QStringLiteral("Código")));
+            const bool numeric = c.lines.join(QString()).contains(QStringLiteral("codigo_linha"));
+            QStringList got, sorted;
+            for (const Row &r : rows)
+                got << r[code].asString();
+            sorted = got;
+            std::sort(sorted.begin(), sorted.end(), [&](const QString &a, const QString &b) {
+                return numeric ? a.toDouble() < b.toDouble() : a < b;
+            });
+            ASSERT_GT(got.size(), 1);
+            EXPECT_EQ(got, sorted);
         }
     }
 }
