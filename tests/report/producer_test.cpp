@@ -114,11 +114,17 @@ TEST_F(ProducerTest, KeepTogetherMovesAGroupThatFitsOnAnEmptyPage)
             if (run(*doc, i, QStringLiteral("B")))
                 page = i;
         EXPECT_EQ(page, c.expectSecondGroupPage);
-        // Every row prints once, whatever the paging.
-        int twos = 0;
-        for (int i = 0; doc->page(i); ++i)
-            twos += int(runs(*doc, i, QStringLiteral("2")).size());
-        EXPECT_GE(twos, c.secondGroupRows);
+        // Every row prints exactly once, whatever the paging. Details print
+        // right of 30 mm; the page number sits at the left margin.
+        int ones = 0, twos = 0;
+        for (int i = 0; doc->page(i); ++i) {
+            for (const TextRun &t : runs(*doc, i, QStringLiteral("1")))
+                ones += t.xMm() >= 30;
+            for (const TextRun &t : runs(*doc, i, QStringLiteral("2")))
+                twos += t.xMm() >= 30;
+        }
+        EXPECT_EQ(ones, c.firstGroupRows);
+        EXPECT_EQ(twos, c.secondGroupRows);
     }
 }
 
