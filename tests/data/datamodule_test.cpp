@@ -102,14 +102,26 @@ TEST_F(DataModule, AttachingTheHostHandleRunsNothing)
 {
     TDataModule_Library dm(nullptr, tmp.path());
     auto conn = host.connect();
+    conn->execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(7); END;"), {}); // the host's session
+    const auto hostCompany = [&] {
+        auto cursor = conn->execute(QStringLiteral("select ORVEX.PKG_ORVEX.Get_Empresa from dual"), {});
+        return cursor->next() ? cursor->value(0).asString() : QStringLiteral("<no row>");
+    };
     dm.Database1->setHandle(conn.get());
+    EXPECT_EQ(dm.Database1->handle(), conn.get());
     EXPECT_FALSE(roleEnabled());
-    EXPECT_EQ(scalar("select ORVEX.PKG_ORVEX.Get_Empresa from dual"), "");
+    EXPECT_EQ(scalar("select ORVEX.PKG_ORVEX.Get_Empresa from dual"), "7"); // the host's company, not the default
     EXPECT_FALSE(dm.Database1->ownsConnection());
+
+    // Detaching leaves the host's handle open with its session, and the
+    // module off it: its next query connects by itself.
     dm.Database1->setHandle(nullptr);
-    EXPECT_NO_THROW(scalar("select 1 from dual")); // the handle is still open
-    auto cursor = conn->execute("select 1 from dual", {});
-    EXPECT_TRUE(cursor->next());
+    EXPECT_FALSE(dm.Database1->connected());
+    EXPECT_EQ(hostCompany(), "7");
+    EXPECT_EQ(EmpresaAtual().asString(), "1");
+    EXPECT_TRUE(dm.Database1->ownsConnection());
+    EXPECT_NE(dm.Database1->handle(), conn.get());
+    EXPECT_EQ(hostCompany(), "7");
 }
 
 TEST_F(DataModule, WrongRolePasswordFailsWithoutShowingIt)
