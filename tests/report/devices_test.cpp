@@ -209,6 +209,33 @@ TEST(ScreenViewer, ZoomSettingsScaleThePage)
     const double hundred = v.scale();
     v.setZoomPercentage(50);
     EXPECT_NEAR(v.scale() * 2, hundred, 1e-9);
-    const QImage shot = v.grab().toImage();
-    EXPECT_FALSE(shot.isNull());
+
+    // What the user sees at 50%: a white A4 page 30 px from the top, centred
+    // on grey, the title and the first row inked where the layout puts them
+    // (6.35 mm margins, title 50 mm to the right, rows under a 20 mm header),
+    // and nothing between the rows and the right margin.
+    const QImage shot = v.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    const double s = v.scale(); // px per mm
+    const int left = qRound((v.viewport()->width() - 210 * s) / 2), top = Viewer::kDeadSpace;
+    const int right = left + qRound(210 * s), bottom = std::min(shot.height(), top + qRound(297 * s));
+    const QColor grey(128, 128, 128), white(Qt::white);
+    EXPECT_EQ(shot.pixelColor(2, 2), grey);
+    EXPECT_EQ(shot.pixelColor(left - 2, top + 20), grey);
+    EXPECT_EQ(shot.pixelColor(right + 2, top + 20), grey);
+    EXPECT_EQ(shot.pixelColor(left + 20, top - 2), grey);
+    EXPECT_EQ(shot.pixelColor(left + 2, top + 2), white);
+    EXPECT_EQ(shot.pixelColor(right - 3, top + 2), white);
+    EXPECT_EQ(shot.pixelColor(right - 3, bottom - 3), white);
+    const auto ink = [&](double x1Mm, double y1Mm, double x2Mm, double y2Mm) {
+        int dark = 0;
+        for (int y = top + qRound(y1Mm * s); y < std::min(bottom, top + qRound(y2Mm * s)); ++y)
+            for (int x = left + qRound(x1Mm * s); x < left + qRound(x2Mm * s); ++x)
+                dark += qGray(shot.pixel(x, y)) < 192; // small type at 50% is mostly grey
+        return dark;
+    };
+    EXPECT_GT(ink(56.35, 6.35, 156.35, 12), 20);     // "Relação de Teste", 12 pt bold
+    EXPECT_EQ(ink(6.35, 6.35, 56, 26), 0);           // no logo, nothing left of the title
+    EXPECT_GT(ink(6.35, 26.35, 30, 31.35), 5);       // "row 1"
+    EXPECT_EQ(ink(60, 26.35, 203.65, 280), 0);       // right of the rows
 }
