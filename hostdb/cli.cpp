@@ -88,33 +88,27 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const bool generatedPw = rolePw.isEmpty();
     opts.rolePassword = generatedPw ? randomRolePassword() : rolePw;
-    const bool existed = fi.exists();
     try {
-        if (!QDir().mkpath(dir))
-            throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(dir));
-        // The password file first: a database whose password nobody knows is no use.
-        if (generatedPw) {
-            const QString pwFile = QDir(dir).filePath(QStringLiteral("role-password"));
+        // Built beside dir and renamed into place: a failed or killed run leaves
+        // dir as it was (a killed run's leftover goes with the next run).
+        const GenerateStats st = createDatabase(dir, opts, [&](const QString &buildDir) {
+            // The password file first: a database whose password nobody knows is no use.
+            if (!generatedPw)
+                return;
+            const QString pwFile = QDir(buildDir).filePath(QStringLiteral("role-password"));
             QFile f(pwFile);
             if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 f.write(opts.rolePassword.toUtf8() + '\n') < 0 || !f.flush())
                 throw platform::Exception(QStringLiteral("cannot write %1").arg(pwFile));
             f.close();
-            err << "orvex-hostdb: no role password given; a random one is in " << pwFile << "\n";
-        }
-        const GenerateStats st = generate(dir, opts);
+        });
+        if (generatedPw)
+            err << "orvex-hostdb: no role password given; a random one is in "
+                << QDir(dir).filePath(QStringLiteral("role-password")) << "\n";
         out << "created " << dir << ": " << st.companies << " companies, " << st.warehouses << " warehouses, "
             << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
             << st.labelsInStock << " in stock)\n";
     } catch (const std::exception &e) {
-        // The directory was new or empty: leave it as it was, so that create can run again.
-        if (existed) {
-            QDir d(dir);
-            for (const QString &name : d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-                QFile::remove(d.filePath(name));
-        } else {
-            QDir(dir).removeRecursively();
-        }
         err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";
         err.flush();
         return 1;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace hostdb {
 
@@ -56,6 +57,20 @@ struct GenerateStats {
 // createSchema, then the demo data: companies with bitmap logos and company
 // permissions, warehouses, product lines, products and opts.labels labels.
 GenerateStats generate(const QString &dir, const Options &opts = {});
+
+// Creates a new host database with the demo data in dir, whole or not at all:
+// dir must not exist or be an empty directory. It is built in a directory
+// beside dir (creatingDirectory) and renamed to dir at the end; on failure that
+// directory goes and dir is untouched. A directory left by a creation that was
+// killed is recognised by its name and removed by the next call. prepare, when
+// given, runs first on the directory being built (a role-password file). The
+// directory is readable by its owner only, and so are its files (unless the
+// umask asks for less).
+GenerateStats createDatabase(const QString &dir, const Options &opts,
+                             const std::function<void(const QString &buildDir)> &prepare = {});
+
+// The directory createDatabase builds dir in: ".NAME.creating-PID" beside it.
+QString creatingDirectory(const QString &dir);
 
 // Announces the stored code to the engine and installs it on every SQLite
 // connection the engine opens from now on. Safe to call more than once.

@@ -9,6 +9,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hostdb {
 
 QStringList schemaNames()
@@ -32,12 +39,44 @@ bool isHostDatabase(const QString &dir)
     return true;
 }
 
+namespace {
+
+// dir (its parents as usual) readable by its owner only, unless the umask
+// asks for less. An existing directory is left as it is.
+void makePrivateDir(const QString &dir)
+{
+    const QFileInfo fi(dir);
+    if (fi.isDir())
+        return;
+    const QString parent = fi.absolutePath();
+    if (!QDir().mkpath(parent) || (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST))
+        throw platform::Exception(QStringLiteral("cannot create the directory %1: %2")
+                                      .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+const char kCreatingTag[] = ".creating-";
+
+// A directory left by a creation that did not finish: ".NAME.creating-PID"
+// beside the target, PID no longer running (or this process).
+bool isStaleTemporary(const QString &entry, const QString &targetName)
+{
+    const QString prefix = QLatin1Char('.') + targetName + QLatin1String(kCreatingTag);
+    if (!entry.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const qint64 pid = entry.mid(prefix.size()).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    return pid == qint64(::getpid()) || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+}
+
+} // namespace
+
 namespace detail {
 
 void createTables(const QString &dir)
 {
-    if (!QDir().mkpath(dir))
-        throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(dir));
+    makePrivateDir(dir);
     for (const auto &s : ddl::schemas())
         if (QFileInfo::exists(schemaFile(dir, s.name)))
             throw platform::Exception(QStringLiteral("%1 already holds a host database (%2)")
@@ -96,6 +135,49 @@ void setRolePassword(const QString &dir, const QString &pw)
     st.bind(2, qint64(password::defaultIterations));
     st.bind(3, QString::fromLatin1(hash.toHex()));
     st.run();
+}
+
+QString creatingDirectory(const QString &dir)
+{
+    const QFileInfo fi(QDir::cleanPath(QDir(dir).absolutePath()));
+    return fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1String(kCreatingTag)
+                                     + QString::number(::getpid()));
+}
+
+GenerateStats createDatabase(const QString &dir, const Options &opts, const std::function<void(const QString &)> &prepare)
+{
+    const QFileInfo target(QDir::cleanPath(QDir(dir).absolutePath()));
+    if (target.fileName().isEmpty())
+        throw platform::Exception(QStringLiteral("%1 names no directory to create").arg(dir));
+    QDir parent = target.absoluteDir();
+    if (!QDir().mkpath(parent.path()))
+        throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(parent.path()));
+    for (const QString &e : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (isStaleTemporary(e, target.fileName()))
+            QDir(parent.filePath(e)).removeRecursively();
+    if (target.exists() && (!target.isDir() || !QDir(target.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)))
+        throw platform::Exception(QStringLiteral("%1 exists and is not an empty directory").arg(dir));
+
+    const QString tmp = creatingDirectory(dir);
+    try {
+        makePrivateDir(tmp);
+        if (prepare)
+            prepare(tmp);
+        const GenerateStats st = generate(tmp, opts);
+        // Over a missing name or an empty directory: either way one step.
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.filePath()).constData()) != 0)
+            throw platform::Exception(QStringLiteral("cannot move the new host database into %1: %2")
+                                          .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+        const int fd = ::open(QFile::encodeName(parent.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        return st;
+    } catch (...) {
+        QDir(tmp).removeRecursively();
+        throw;
+    }
 }
 
 QString randomRolePassword()

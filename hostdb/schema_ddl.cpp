@@ -13,12 +13,8 @@ static std::vector<Schema> build()
 
     s.push_back({QStringLiteral("ORVEX"),
         {
-            // Session parameter rows the host writes for the module.
-            QStringLiteral("CREATE TABLE ORVEX_SESSION ("
-                           " NAME VARCHAR2(100) NOT NULL,"
-                           " C_VALUE VARCHAR2(4000),"
-                           " N_VALUE NUMBER,"
-                           " D_VALUE DATE)"),
+            // The session parameter rows (ORVEX.ORVEX_SESSION) are no table of
+            // the file: each connection has its own (see storedcode.cpp).
             // Which user may work with which company (PUBLIC: everyone).
             QStringLiteral("CREATE TABLE USUARIO_EMPRESA ("
                            " USUARIO VARCHAR2(30) NOT NULL,"
@@ -39,7 +35,6 @@ static std::vector<Schema> build()
                            " HASH VARCHAR2(64) NOT NULL)"),
         },
         {
-            QStringLiteral("CREATE INDEX IX_ORVEX_SESSION_NAME ON ORVEX_SESSION (NAME, N_VALUE)"),
             QStringLiteral("CREATE UNIQUE INDEX UK_ERRO_MENSAGEM_CODIGO ON ERRO_MENSAGEM (CODIGO_ERRO)"),
         },
         {

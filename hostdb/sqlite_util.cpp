@@ -2,6 +2,12 @@
 
 #include "platform/exceptions.h"
 
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace hostdb::sql {
 
 void fail(sqlite3 *db, int rc, const QString &what)
@@ -12,6 +18,14 @@ void fail(sqlite3 *db, int rc, const QString &what)
 
 File::File(const QString &path, bool create)
 {
+    if (create) {
+        // Made by us first: SQLite would make it readable by everyone (0644);
+        // its journals take the file's mode.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw platform::Exception(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        ::close(fd);
+    }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -15,7 +15,8 @@ inline void check(sqlite3 *db, int rc, const QString &what)
         fail(db, rc, what);
 }
 
-// One database file, opened read-write (created when create is true).
+// One database file, opened read-write. With create the file must not exist
+// yet; it is made readable and writable by its owner only (less if the umask says so).
 class File {
 public:
     File(const QString &path, bool create);

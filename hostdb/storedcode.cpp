@@ -2,8 +2,10 @@
 // engine opens. Dotted names become functions with "__" for each dot; procedures
 // are functions that return NULL. Session state (current company, the user of
 // the connection) lives with the connection as the functions' user data; the
-// enabled roles and the NLS settings are temporary tables of the connection
-// (SESSION_ROLES, NLS_SESSION_PARAMETERS), readable as on Oracle.
+// enabled roles, the NLS settings and the session parameter rows are temporary
+// tables of the connection (SESSION_ROLES, NLS_SESSION_PARAMETERS,
+// ORVEX.ORVEX_SESSION), readable as on Oracle. Nothing here writes the schema
+// files, so a host runs on a read-only host database.
 #include "hostdb/hostdb.h"
 #include "hostdb/password.h"
 
@@ -336,6 +338,10 @@ void install(sqlite3 *db, const QString &, const QStringList &params)
     char *err = nullptr;
     const int rc = sqlite3_exec(db,
         "CREATE TEMP TABLE IF NOT EXISTS SESSION_ROLES (ROLE VARCHAR2(30) PRIMARY KEY);"
+        // ORVEX.ORVEX_SESSION: the host's session parameter rows for the module,
+        // private to the connection that writes them and gone with it.
+        "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR2(100) NOT NULL, C_VALUE VARCHAR2(4000),"
+        " N_VALUE NUMBER, D_VALUE DATE);"
         "CREATE TEMP TABLE IF NOT EXISTS NLS_SESSION_PARAMETERS (PARAMETER VARCHAR2(30) PRIMARY KEY,"
         " VALUE VARCHAR2(64));"
         "INSERT OR IGNORE INTO temp.NLS_SESSION_PARAMETERS VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
@@ -357,6 +363,7 @@ void registerStoredCode()
         for (const Function &f : functions)
             if (f.dotted)
                 db::sqlite::registerStoredName(QString::fromLatin1(f.dotted));
+        db::sqlite::registerSessionTable(QStringLiteral("ORVEX.ORVEX_SESSION"));
         db::sqlite::addConnectionInitializer(install);
     });
 }

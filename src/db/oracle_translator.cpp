@@ -12,6 +12,7 @@
 #include "db/oracle_translator.h"
 #include "db/oracle_tokenizer.h"
 #include "db/sqlite_backend.h"
+#include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <mutex>
@@ -68,12 +69,20 @@ struct Ctx {
     bool tableNext = false;  // the next name is a table (after FROM, INTO, UPDATE ...)
 };
 
+// Deepest nesting of parentheses and CASE ... END the translator takes (as deep
+// as Oracle nests subqueries); the walk recurses once per level.
+constexpr int kMaxNesting = 255;
+
 class Translator {
 public:
-    explicit Translator(const QString &sql) : m_src(sql), m_toks(tokenize(sql)) {}
+    Translator(const QString &sql, const SessionTables *sessionTables)
+        : m_src(sql), m_toks(tokenize(sql)), m_sessionTables(sessionTables)
+    {
+    }
 
     Translation run()
     {
+        pairUp();
         Translation t;
         const int e = int(m_toks.size());
         const int s = nextSig(0, e);
@@ -106,6 +115,54 @@ public:
 private:
     const QString &m_src;
     std::vector<Token> m_toks;
+    const SessionTables *m_sessionTables;
+    std::vector<int> m_pair; // '(' -> its ')', CASE -> its END; -1 elsewhere
+    int m_depth = 0;          // expr() calls open on the stack
+
+    [[noreturn]] void refuse(const QString &oracleText) const
+    {
+        // A statement of thousands of parentheses stays out of the message.
+        QString stmt = redactSecrets(m_src.trimmed());
+        if (stmt.size() > 1000)
+            stmt = stmt.left(1000) + QStringLiteral(" ...");
+        throw platform::EDatabaseError(oracleText + QLatin1Char('\n') + stmt, oracleText, stmt);
+    }
+    [[noreturn]] void tooDeep() const
+    {
+        refuse(QStringLiteral("ORA-00036: maximum number of recursive SQL levels (%1) exceeded").arg(kMaxNesting));
+    }
+
+    // Pairs parentheses and CASE ... END in one pass, so nothing scans ahead
+    // per level, and refuses an unclosed parenthesis or nesting deeper than
+    // kMaxNesting before the recursive walk starts.
+    void pairUp()
+    {
+        m_pair.assign(m_toks.size(), -1);
+        std::vector<int> open;
+        int parens = 0;
+        for (int k = 0; k < int(m_toks.size()); ++k) {
+            const bool paren = op(k, "(");
+            if (paren || kw(k, "CASE")) {
+                open.push_back(k);
+                parens += paren;
+                if (int(open.size()) > kMaxNesting)
+                    tooDeep();
+            } else if (op(k, ")") || kw(k, "END")) {
+                const bool closeParen = op(k, ")");
+                // The innermost open one of the same kind; a stray closer is
+                // left to the database's own syntax check.
+                for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    if (op(*it, "(") == closeParen) {
+                        m_pair[*it] = k;
+                        parens -= closeParen;
+                        open.erase(std::next(it).base());
+                        break;
+                    }
+            }
+        }
+        if (parens > 0)
+            refuse(QStringLiteral("ORA-00907: missing right parenthesis"));
+    }
 
     QStringView text(int i) const { return QStringView(m_src).mid(m_toks[i].pos, m_toks[i].len); }
     QString upper(int i) const { return text(i).toString().toUpper(); }
@@ -127,17 +184,12 @@ private:
             ++i;
         return i;
     }
-    // i at '(' -> index of the matching ')', or e when unbalanced.
+    // i at '(' (or CASE) -> index of the matching ')' (or END), or e when it
+    // lies beyond e.
     int matchParen(int i, int e) const
     {
-        int depth = 0;
-        for (int k = i; k < e; ++k) {
-            if (op(k, "("))
-                ++depth;
-            else if (op(k, ")") && --depth == 0)
-                return k;
-        }
-        return e;
+        const int m = m_pair[size_t(i)];
+        return m < 0 || m >= e ? e : m;
     }
 
     // Splits [b, e) at ',' (or ';') outside parentheses.
@@ -237,12 +289,21 @@ private:
             const int by = nextSig(id + 1, e);
             const int p = by < e ? nextSig(by + 1, e) : e;
             if (p < e) {
-                if (m_toks[p].kind == TokenKind::Param)
+                // Passwords keep their case, quoted or not, as Oracle's do.
+                switch (m_toks[p].kind) {
+                case TokenKind::Param:
+                case TokenKind::String:
                     password = text(p).toString();
-                else if (m_toks[p].kind == TokenKind::String)
-                    password = text(p).toString();
-                else
+                    break;
+                case TokenKind::Ident:
+                    password = quoteText(text(p).toString());
+                    break;
+                case TokenKind::QuotedIdent:
                     password = quoteText(identValue(p));
+                    break;
+                default:
+                    refuse(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+                }
             }
         }
         return QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)").arg(role, password);
@@ -346,13 +407,7 @@ private:
         if (single && keywords().contains(first)) {
             i = j + 1;
             if (first == QLatin1String("CASE")) {
-                int depth = 1, k = i;
-                for (; k < e; ++k) {
-                    if (kw(k, "CASE"))
-                        ++depth;
-                    else if (kw(k, "END") && --depth == 0)
-                        break;
-                }
+                const int k = matchParen(j, e);
                 const QString inner = expr(i, k);
                 i = k < e ? k + 1 : e;
                 primary = true;
@@ -386,7 +441,7 @@ private:
         primary = true;
         i = j + 1;
         if (tableName)
-            return parts.join(QLatin1Char('.'));
+            return sessionMapped(parts).join(QLatin1Char('.'));
         if (single && !isCall) {
             if (first == QLatin1String("SYSDATE"))
                 return QStringLiteral("?%1").arg(kSysdateSlot);
@@ -414,10 +469,25 @@ private:
         }
         if (single && isStoredName(first))
             return first + QStringLiteral("()");
+        const QString ref = sessionMapped(parts).join(QLatin1Char('.'));
         if (parts.last() == QLatin1String("ROWID") && ctx.selectList
             && (after >= e || op(after, ",") || kw(after, "FROM")))
-            return dotted + QStringLiteral(" AS ROWID");
-        return dotted;
+            return ref + QStringLiteral(" AS ROWID");
+        return ref;
+    }
+
+    // SCHEMA.TABLE of a session table of this connection names its private
+    // copy in the connection's temp schema: temp.TABLE (columns follow).
+    QStringList sessionMapped(const QStringList &parts) const
+    {
+        if (!m_sessionTables || m_sessionTables->isEmpty() || parts.size() < 2)
+            return parts;
+        auto bare = [](const QString &p) { return p.startsWith(QLatin1Char('"')) ? p.mid(1, p.size() - 2) : p; };
+        if (!m_sessionTables->contains(bare(parts[0]) + QLatin1Char('.') + bare(parts[1])))
+            return parts;
+        QStringList out = parts;
+        out[0] = QStringLiteral("temp");
+        return out;
     }
 
     bool isSign(int i) const { return op(i, "-") || op(i, "+"); }
@@ -456,6 +526,14 @@ private:
 
     QString expr(int b, int e)
     {
+        // pairUp bounds the nesting; this bounds the recursion whatever path it takes.
+        struct Level {
+            int &d;
+            explicit Level(int &depth) : d(depth) { ++d; }
+            ~Level() { --d; }
+        } level(m_depth);
+        if (m_depth > 2 * kMaxNesting + 8)
+            tooDeep();
         QString out;
         // Start in out of the multiplicative term being written (-1: none), the
         // left operand of a following ||.
@@ -600,9 +678,9 @@ private:
 
 } // namespace
 
-Translation translate(const QString &oracleSql)
+Translation translate(const QString &oracleSql, const SessionTables *sessionTables)
 {
-    return Translator(oracleSql).run();
+    return Translator(oracleSql, sessionTables).run();
 }
 
 QString translateOracle(const QString &sql)
@@ -622,15 +700,86 @@ bool isStoredName(const QString &dottedUpper)
     return storedNames().contains(dottedUpper);
 }
 
+namespace {
+
+// Where role passwords stand in sql, found on its tokens so that comments and
+// line breaks between the words change nothing: the text after IDENTIFIED BY
+// (up to the next blank, comment or ';') and the second argument of a
+// translated ORA_SET_ROLE(...) call.
+std::vector<Token> secretTokens(const QString &sql)
+{
+    const std::vector<Token> toks = tokenize(sql);
+    const int n = int(toks.size());
+    auto sig = [&](int i) {
+        while (i < n && (toks[size_t(i)].kind == TokenKind::Space || toks[size_t(i)].kind == TokenKind::Comment))
+            ++i;
+        return i;
+    };
+    auto word = [&](int i, const char *w) {
+        return i < n && (toks[size_t(i)].kind == TokenKind::Ident || toks[size_t(i)].kind == TokenKind::Op)
+               && QStringView(sql).mid(toks[size_t(i)].pos, toks[size_t(i)].len).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    std::vector<Token> out;
+    for (int i = 0; i < n; ++i) {
+        int p = -1;
+        if (word(i, "IDENTIFIED") && word(sig(i + 1), "BY")) {
+            p = sig(sig(i + 1) + 1);
+        } else if (word(i, "ORA_SET_ROLE") && word(sig(i + 1), "(")) {
+            // Skip the role to the first ',' of the call.
+            int k = sig(i + 1) + 1;
+            while (k < n && !word(k, ",") && !word(k, ")"))
+                ++k;
+            if (word(k, ","))
+                p = sig(k + 1);
+        }
+        if (p < 0 || p >= n)
+            continue;
+        Token t = toks[size_t(p)];
+        int k = p + 1;
+        // An unquoted word may run over several tokens (1abc, pass-word).
+        if (t.kind != TokenKind::String && t.kind != TokenKind::QuotedIdent)
+            for (; k < n; ++k) {
+                const TokenKind kind = toks[size_t(k)].kind;
+                if (kind == TokenKind::Space || kind == TokenKind::Comment || word(k, ";") || word(k, ")")
+                    || word(k, ","))
+                    break;
+                t.len = toks[size_t(k)].pos + toks[size_t(k)].len - t.pos;
+            }
+        out.push_back(t);
+        i = k - 1;
+    }
+    return out;
+}
+
+} // namespace
+
 QString redactSecrets(const QString &sql)
 {
-    static const QRegularExpression re(QStringLiteral(R"((IDENTIFIED\s+BY\s+)("(?:[^"]|"")*"|'(?:[^']|'')*'|[^\s;]+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
     QString s = sql;
-    s.replace(re, QStringLiteral("\\1***"));
-    static const QRegularExpression call(QStringLiteral(R"((ORA_SET_ROLE\s*\([^,]*,\s*)('(?:[^']|'')*'))"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    s.replace(call, QStringLiteral("\\1'***'"));
+    const std::vector<Token> secrets = secretTokens(sql);
+    for (auto it = secrets.rbegin(); it != secrets.rend(); ++it)
+        s.replace(it->pos, it->len, it->kind == TokenKind::String ? QStringLiteral("'***'") : QStringLiteral("***"));
+    return s;
+}
+
+QString scrubSecrets(const QString &text, const QString &sql)
+{
+    QString s = text;
+    for (const Token &t : secretTokens(sql)) {
+        QString raw = sql.mid(t.pos, t.len);
+        // A bare word of a few letters would also hit error codes and names.
+        if (raw.size() < 4)
+            continue;
+        s.replace(raw, QStringLiteral("***"));
+        // Also the bare password, as a database message may quote it.
+        if ((t.kind == TokenKind::String || t.kind == TokenKind::QuotedIdent) && raw.size() > 2) {
+            const QChar q = raw.front();
+            raw = raw.mid(1, raw.size() - 2);
+            raw.replace(QString(2, q), QString(q));
+            if (raw.size() >= 4)
+                s.replace(raw, QStringLiteral("***"));
+        }
+    }
     return s;
 }
 

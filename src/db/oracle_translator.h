@@ -2,6 +2,7 @@
 // The Oracle-dialect translator behind translateOracle(), with what the
 // backend needs beyond the text.
 #include "db/value.h"
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -22,12 +23,22 @@ struct Translation {
     std::vector<FieldType> columnHints;
 };
 
-Translation translate(const QString &oracleSql);
+// Dotted upper-case names (SCHEMA.TABLE) of the session tables a connection
+// holds privately: the translation names their copy in its temp schema.
+using SessionTables = QSet<QString>;
+
+// Throws EDatabaseError (ORA-00907, ORA-00036) for an unclosed parenthesis
+// and for nesting deeper than the walk takes.
+Translation translate(const QString &oracleSql, const SessionTables *sessionTables = nullptr);
 
 // True when name (upper-cased, dotted) was registered as stored code.
 bool isStoredName(const QString &dottedUpper);
 
-// The statement with any role password replaced by "***", for error texts.
+// The statement with any role password replaced by "***", for error texts;
+// found on the tokens, whatever comments or blanks stand between the words.
 QString redactSecrets(const QString &sql);
+
+// text (a database message about sql) with the role passwords of sql replaced.
+QString scrubSecrets(const QString &text, const QString &sql);
 
 } // namespace db::sqlite

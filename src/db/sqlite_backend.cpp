@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <mutex>
 #include <sqlite3.h>
@@ -22,6 +23,11 @@ std::vector<ConnectionInitializer> &initializers()
     static std::vector<ConnectionInitializer> list;
     return list;
 }
+QSet<QString> &sessionTableNames()
+{
+    static QSet<QString> names;
+    return names;
+}
 std::function<platform::TDateTime()> &clockFn()
 {
     static std::function<platform::TDateTime()> fn;
@@ -34,7 +40,8 @@ void check(int rc, sqlite3 *db, const QString &statement)
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    const QString dbText = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString dbText = scrubSecrets(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+                                        statement);
     const QString stmt = redactSecrets(statement.trimmed());
     const QString message = stmt.isEmpty() ? dbText : dbText + QLatin1Char('\n') + stmt;
     throw EDatabaseError(message, dbText, stmt, db ? sqlite3_extended_errcode(db) : rc);
@@ -148,7 +155,7 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override
     {
-        const Translation tr = translate(sqlText);
+        const Translation tr = translate(sqlText, &m_sessionTables);
         const QByteArray utf8 = tr.sql.toUtf8();
         const char *tail = utf8.constData();
         const char *end = tail + utf8.size();
@@ -189,6 +196,22 @@ public:
     }
 
     QString backendName() const override { return QStringLiteral("SQLite"); }
+
+    // The registered session tables that the connection's initializers made in
+    // its temp schema.
+    void findSessionTables(const QSet<QString> &registered)
+    {
+        for (const QString &dotted : registered) {
+            sqlite3_stmt *stmt = nullptr;
+            const char *sql = "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND upper(name) = ?1";
+            check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db, QString::fromLatin1(sql));
+            const QByteArray table = dotted.section(QLatin1Char('.'), -1).toUtf8();
+            sqlite3_bind_text(stmt, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                m_sessionTables.insert(dotted);
+            sqlite3_finalize(stmt);
+        }
+    }
     qint64 rowsAffected() const override { return m_changes; }
 
     void exec(const char *sql, const QString &forError)
@@ -208,6 +231,10 @@ public:
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
         check(rc, m_db, sql + QStringLiteral(" -- ") + file);
+        // A file that is no database fails here, naming it, not at the first query.
+        const QString probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(name);
+        check(sqlite3_exec(m_db, probe.toUtf8().constData(), nullptr, nullptr, nullptr), m_db,
+              QStringLiteral("%1 -- %2").arg(probe, file));
         // Reports scan a million labels through indexes: read pages through a
         // memory map instead of one system call per page, and keep more of them.
         const QByteArray pragmas = QStringLiteral("PRAGMA \"%1\".mmap_size = 1073741824; PRAGMA \"%1\".cache_size = -16384;")
@@ -306,6 +333,7 @@ private:
     QString m_dir;
     QStringList m_params;
     QString m_user;
+    SessionTables m_sessionTables;
     qint64 m_changes = 0;
 };
 
@@ -315,6 +343,12 @@ void addConnectionInitializer(ConnectionInitializer init)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     initializers().push_back(std::move(init));
+}
+
+void registerSessionTable(const QString &dottedName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sessionTableNames().insert(dottedName.trimmed().toUpper());
 }
 
 void setServerClock(std::function<platform::TDateTime()> clock)
@@ -328,7 +362,13 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     const QFileInfo info(dir);
     if (dir.isEmpty() || !info.isDir())
         throw EDatabaseError(QStringLiteral("The host database directory '%1' does not exist").arg(dir));
-    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+    // Schema files are named as schemas are, in upper case (ORVEX_FIS.sqlite);
+    // anything else in the directory (a copy, an editor's file) is no schema.
+    static const QRegularExpression schemaName(QStringLiteral("^[A-Z][A-Z0-9_$#]{0,127}\\.sqlite$"));
+    QFileInfoList files;
+    for (const QFileInfo &f : QDir(dir).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+        if (schemaName.match(f.fileName()).hasMatch())
+            files << f;
     if (files.isEmpty())
         throw EDatabaseError(QStringLiteral("The host database directory '%1' holds no .sqlite file").arg(dir));
 
@@ -355,12 +395,15 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     check(registerOracleFunctions(raw), raw, QStringLiteral("registering Oracle functions"));
 
     std::vector<ConnectionInitializer> inits;
+    QSet<QString> sessionTables;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         inits = initializers();
+        sessionTables = sessionTableNames();
     }
     for (const ConnectionInitializer &init : inits)
         init(raw, info.absoluteFilePath(), params);
+    conn->findSessionTables(sessionTables);
     return conn;
 }
 

@@ -49,12 +49,22 @@ void addConnectionInitializer(ConnectionInitializer init);
 // where the statement calls it without parentheses. Case-insensitive.
 void registerStoredName(const QString &dottedName);
 
+// A table whose rows belong to the session that wrote them, as Oracle's
+// session tables (global temporary tables) do: SCHEMA.TABLE. A connection
+// initializer makes the table in the connection's temp schema under its own
+// name (CREATE TEMP TABLE TABLE ...); on such a connection SCHEMA.TABLE then
+// names that private copy: other connections never see its rows, and they go
+// with the connection. Case-insensitive.
+void registerSessionTable(const QString &dottedName);
+
 // The database server's clock (SYSDATE). Tests set a fixed or failing clock;
 // an empty function restores the real local clock.
 void setServerClock(std::function<platform::TDateTime()> clock);
 
-// Opens the host database in directory dir. Throws EDatabaseError when the
-// directory does not exist or holds no host database.
+// Opens the host database in directory dir: every SCHEMA.sqlite file whose
+// name is an upper-case identifier is attached as SCHEMA; other files are
+// ignored. Throws EDatabaseError when the directory does not exist, holds no
+// schema file, or holds one that is no database (the error names the file).
 std::unique_ptr<Connection> open(const QString &dir, const QStringList &params = {});
 
 // The raw SQLite handle behind a connection of this backend (nullptr for others).

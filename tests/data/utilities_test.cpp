@@ -107,10 +107,11 @@ TEST_F(Utilities, BuscaCampo)
 
 TEST_F(Utilities, ParametrosSessaoBDEConsumesThePrefixedRows)
 {
-    host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 3)");
-    host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*SERVER NAME', 'PRD', 1)");
-    host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*X*BDE*Y', 'a=b', 2)");
-    host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('OTHER', 'kept', 0)");
+    // Written on the connection Data_Base is attached to: session rows are its own.
+    conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 3)", {});
+    conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*SERVER NAME', 'PRD', 1)", {});
+    conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*X*BDE*Y', 'a=b', 2)", {});
+    conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('OTHER', 'kept', 0)", {});
     EXPECT_EQ(ParametrosSessaoBDE(), "SERVER NAME=PRD\r\nXY=a=b\r\nLANGUAGE=2\r\n");
     EXPECT_EQ(ParametrosSessaoBDE(), "");
 

@@ -2,6 +2,7 @@
 // names that are no calls, blocks, stored-code names.
 #include "db/oracle_translator.h"
 #include "db/sqlite_backend.h"
+#include "platform/exceptions.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +16,10 @@ TEST(OracleTranslator, RewritesStatementsByTheTable)
     } cases[] = {
         // The role password always travels as one quoted literal (or a bound value).
         {"SET ROLE ORVEX_USER IDENTIFIED BY \"a'b) --\"", "SELECT ORA_SET_ROLE('ORVEX_USER', 'a''b) --')"},
-        {"set role orvex_user identified by abc1", "SELECT ORA_SET_ROLE('ORVEX_USER', 'ABC1')"},
+        // Passwords keep their case, quoted or not.
+        {"set role orvex_user identified by abc1", "SELECT ORA_SET_ROLE('ORVEX_USER', 'abc1')"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY S3cretPw_xyz", "SELECT ORA_SET_ROLE('ORVEX_USER', 'S3cretPw_xyz')"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY \"Abc1\"", "SELECT ORA_SET_ROLE('ORVEX_USER', 'Abc1')"},
         {"SET ROLE ORVEX_USER IDENTIFIED BY ?1", "SELECT ORA_SET_ROLE('ORVEX_USER', ?1)"},
         {"delete orvex.orvex_session where name like '*BDE*%'",
          "DELETE FROM ORVEX.ORVEX_SESSION WHERE NAME LIKE '*BDE*%'"},
@@ -39,13 +43,87 @@ TEST(OracleTranslator, RewritesStatementsByTheTable)
 
 TEST(OracleTranslator, ErrorTextsMaskTheRolePassword)
 {
-    for (const char *s : {"SET ROLE ORVEX_USER IDENTIFIED BY \"Segredo 1\"", "set role r identified by Segredo1;",
-                          "SELECT ORA_SET_ROLE('ORVEX_USER', 'Segredo1')"}) {
-        SCOPED_TRACE(s);
-        const QString r = db::sqlite::redactSecrets(QString::fromUtf8(s));
-        EXPECT_FALSE(r.contains(QLatin1String("Segredo"))) << r.toStdString();
-        EXPECT_TRUE(r.contains(QLatin1String("***")));
+    // Whatever stands between the words and the password, it is masked; the
+    // rest of the statement stays as typed.
+    const struct {
+        const char *statement;
+        const char *masked;
+    } cases[] = {
+        {"SET ROLE ORVEX_USER IDENTIFIED BY \"Segredo 1\"", "SET ROLE ORVEX_USER IDENTIFIED BY ***"},
+        {"set role r identified by Segredo1;", "set role r identified by ***;"},
+        {"SELECT ORA_SET_ROLE('ORVEX_USER', 'Segredo1')", "SELECT ORA_SET_ROLE('ORVEX_USER', '***')"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY /*x*/ 'Segredo_1'", "SET ROLE ORVEX_USER IDENTIFIED BY /*x*/ '***'"},
+        {"SET ROLE ORVEX_USER IDENTIFIED\n-- a comment\nBY Segredo_1", "SET ROLE ORVEX_USER IDENTIFIED\n-- a comment\nBY ***"},
+        {"SET ROLE ORVEX_USER IDENTIFIED /* BY x */ BY\n\t Segredo_1 -- end", "SET ROLE ORVEX_USER IDENTIFIED /* BY x */ BY\n\t *** -- end"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY 1Segredo", "SET ROLE ORVEX_USER IDENTIFIED BY ***"},
+        {"SET ROLE ORVEX_USER identified  by  \"Segredo\"\"x\" ", "SET ROLE ORVEX_USER identified  by  *** "},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY 'Segredo", "SET ROLE ORVEX_USER IDENTIFIED BY '***'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const QString r = db::sqlite::redactSecrets(QString::fromUtf8(c.statement));
+        EXPECT_EQ(r.toStdString(), c.masked);
+        // A database message that quotes the password loses it too.
+        const QString msg = db::sqlite::scrubSecrets(QStringLiteral("near \"Segredo_1\": error; near \"Segredo 1\""),
+                                                     QString::fromUtf8(c.statement));
+        EXPECT_FALSE(msg.contains(QLatin1String("Segredo_1")) && QByteArray(c.statement).contains("Segredo_1"))
+            << msg.toStdString();
     }
+}
+
+TEST(OracleTranslator, NestingIsBoundedWithAnOracleError)
+{
+    auto nested = [](int depth, const QString &open, const QString &inner, const QString &close) {
+        return QStringLiteral("SELECT ") + open.repeated(depth) + inner + close.repeated(depth) + QStringLiteral(" X FROM DUAL");
+    };
+    const struct {
+        const char *what;
+        QString sql;
+        const char *error; // nullptr: translated
+    } cases[] = {
+        {"255 parentheses", nested(255, "(", "1", ")"), nullptr},
+        {"256 parentheses", nested(256, "(", "1", ")"), "ORA-00036"},
+        {"5,000 parentheses", nested(5000, "(", "1", ")"), "ORA-00036"},
+        {"calls", nested(3000, "NVL(", "1", ", 0)"), "ORA-00036"},
+        {"CASE", nested(3000, "CASE WHEN 1 = 1 THEN ", "1", " END"), "ORA-00036"},
+        {"an unclosed parenthesis", QStringLiteral("SELECT (1 FROM DUAL"), "ORA-00907"},
+        {"60,000 unclosed", QStringLiteral("SELECT ") + QStringLiteral("(").repeated(60000), "ORA-00036"},
+        {"a parenthesis in a string or comment", QStringLiteral("SELECT '(' /* ( */ X FROM DUAL -- ("), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            db::sqlite::translate(c.sql);
+            EXPECT_EQ(c.error, nullptr) << "translated";
+        } catch (const platform::EDatabaseError &e) {
+            ASSERT_NE(c.error, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QLatin1String(c.error))) << e.message().left(200).toStdString();
+            EXPECT_LT(e.message().size(), 1200); // the statement is cut, not repeated whole
+        }
+    }
+}
+
+TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
+{
+    const db::sqlite::SessionTables tables{QStringLiteral("ORVEX.ORVEX_SESSION")};
+    const struct {
+        const char *oracle;
+        const char *sqlite;
+    } cases[] = {
+        {"delete orvex.orvex_session where name like '*BDE*%'", "DELETE FROM temp.ORVEX_SESSION WHERE NAME LIKE '*BDE*%'"},
+        {"select * from Orvex.\"ORVEX_SESSION\" s order by n_value", "SELECT * FROM temp.\"ORVEX_SESSION\" S ORDER BY N_VALUE"},
+        {"insert into orvex.orvex_session (name) values ('a')", "INSERT INTO temp.ORVEX_SESSION (NAME) VALUES ('a')"},
+        {"select orvex.orvex_session.name from orvex.orvex_session", "SELECT temp.ORVEX_SESSION.NAME FROM temp.ORVEX_SESSION"},
+        {"select * from orvex_fis.orvex_session", "SELECT * FROM ORVEX_FIS.ORVEX_SESSION"},
+        {"select * from orvex.erro_mensagem", "SELECT * FROM ORVEX.ERRO_MENSAGEM"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.oracle);
+        EXPECT_EQ(db::sqlite::translate(QString::fromUtf8(c.oracle), &tables).sql.toStdString(), c.sqlite);
+    }
+    // Without the connection's table the name stays as written.
+    EXPECT_EQ(db::sqlite::translateOracle(QStringLiteral("delete orvex.orvex_session")).toStdString(),
+              "DELETE FROM ORVEX.ORVEX_SESSION");
 }
 
 } // namespace

@@ -90,6 +90,11 @@ TEST(HostDbCli, CreateMakesANewDatabaseAndRefusesAnUsedDirectory)
     ASSERT_TRUE(pw.exists());
     EXPECT_EQ(pw.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_TRUE(r.err.contains(pw.fileName()));
+    // Built beside and moved into place: nothing else is left in the parent.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("db")});
+    EXPECT_EQ(QFile(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
 
     const QByteArray before = fingerprint(dir);
     r = runCli({QStringLiteral("create"), dir});
@@ -116,11 +121,12 @@ TEST(HostDbCli, SqlPrintsAHeaderAndTabSeparatedRows)
     EXPECT_EQ(r.out, QStringLiteral("CODIGO_EMPRESA\tUF\tRAZAO_SOCIAL\n"
                                     "1\tRS\tFrigorífico Vale do Taquari Ltda\n"
                                     "2\tPR\tAbatedouro Campos Gerais S.A.\n"));
-    host.exec(QStringLiteral("insert into orvex.orvex_session (name, n_value, d_value) values ('X', ?1, ?2)"),
+    host.exec(QStringLiteral("insert into orvex_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado, numero_caixa,"
+                             " peso, quantidade, data_impressa) values (1, 1, 1, ?1, 1, ?2)"),
               {db::Value::fromFloat(0.5), db::Value::fromDateTime(day(2024, 6, 1))});
     r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("--param"), QStringLiteral("D=01/06/2024"),
-                QStringLiteral("select d_value data, n_value peso, c_value nada from orvex.orvex_session"
-                               " where d_value = :d")});
+                QStringLiteral("select data_impressa data, peso, id_pallet nada from orvex_pcp.lote_entrada"
+                               " where data_impressa = :d")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("DATA\tPESO\tNADA\n01/06/2024\t.5\t\n"));
     r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select razao_social from orvex_fis.empresa where 1 = 0")});

@@ -46,8 +46,10 @@ TEST(HostDbStoredCode, RoleNeedsItsPasswordAndKeepsOnlyAHash)
     EXPECT_EQ(roles(*c), QString());
     EXPECT_EQ(setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ") + pw), QString());
     EXPECT_EQ(roles(*c), QStringLiteral("ORVEX_USER"));
-    // An unquoted password is an identifier: any case gives the same.
-    EXPECT_EQ(setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ") + pw.toLower()), QString());
+    // Passwords keep their case, quoted or not, as Oracle's do.
+    EXPECT_TRUE(setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ") + pw.toLower())
+                    .startsWith(QStringLiteral("ORA-01979")));
+    EXPECT_EQ(setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ") + pw), QString());
 
     // A wrong password fails and leaves the session without the role.
     const QString wrong = setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ") + pw + QStringLiteral("X"));

@@ -30,8 +30,9 @@ protected:
         f.close();
         qputenv("ORVEX_MODULE_CONFIG", f.fileName().toLocal8Bit());
         host.exec("INSERT INTO ORVEX_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Um')");
-        host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('HOST ROW', 'kept', 0)");
         conn = host.connect();
+        // Session rows belong to the connection that writes them: the host's.
+        conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('HOST ROW', 'kept', 0)", {});
 
         lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
@@ -54,8 +55,8 @@ protected:
 
     void writeSessionRow(const QString &name, const QString &value, int order)
     {
-        host.exec("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)",
-                  {db::Value::fromString(name), db::Value::fromString(value), db::Value::fromInteger(order)});
+        conn->execute("INSERT INTO ORVEX.ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)",
+                      {db::Value::fromString(name), db::Value::fromString(value), db::Value::fromInteger(order)});
     }
 
     static db::Database &database1() { return db::Session::defaultSession().database("data_base"); }
@@ -158,7 +159,7 @@ TEST_F(Module, DBSyncFailureKeepsTheHandleAndTheParameters)
     writeSessionRow("*BDE*LANGUAGE", "3", 1);
     dbSync(nullptr, conn.get(), nullptr);
     ASSERT_EQ(language(), 3);
-    host.exec("DROP TABLE ORVEX.ORVEX_SESSION");
+    conn->execute("DROP TABLE ORVEX.ORVEX_SESSION", {}); // the host connection's session table
     EXPECT_THROW(dbSync(nullptr, conn.get(), nullptr), platform::EDatabaseError);
     EXPECT_EQ(database1().handle(), conn.get());
     EXPECT_EQ(database1().params(), QStringList{"LANGUAGE=3"});

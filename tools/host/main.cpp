@@ -1,12 +1,15 @@
 // orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
 //
 // The host stand-in: opens the host database DIR (creating the demo database
-// when DIR does not exist), sets up its session (NLS settings, the company of
-// "DEFAULT COMPANY" or 1, the role when ORVEX_ROLE_PASSWORD is set), writes the
-// session parameter rows ("*BDE*" NAME, one per --param, and LANGUAGE from
-// --language), loads the library with dlopen, calls DBSync with its handle,
-// Ex_F_RProdutoEstoque and LibExit, and unloads it. An error from an export is
-// printed on standard error and gives exit code 1; bad usage gives 2.
+// when DIR does not exist, whole or not at all), sets up its session (NLS
+// settings, the company of "DEFAULT COMPANY" or 1, the role when
+// ORVEX_ROLE_PASSWORD is set), writes the session parameter rows ("*BDE*" NAME,
+// one per --param, and LANGUAGE from --language) on its connection, where only
+// it and the module it hands the connection to see them, loads the library
+// with dlopen, calls DBSync with its handle, Ex_F_RProdutoEstoque and LibExit,
+// and unloads it. It writes nothing into the host database's files, so DIR may
+// be read-only. An error from an export is printed on standard error and gives
+// exit code 1; bad usage gives 2.
 // Without a display it runs offscreen.
 #include "db/connection.h"
 #include "hostdb/hostdb.h"
@@ -30,19 +33,25 @@ struct Options {
     bool modeless = false;
 };
 
-void usage()
+void usage(const QString &problem = {})
 {
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "orvex-host: %s\n", qPrintable(problem));
     std::fprintf(stderr, "usage: orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] "
                          "[--library PATH]\n");
 }
 
-bool parse(const QStringList &args, Options &o)
+// False with the problem in error for bad usage.
+bool parse(const QStringList &args, Options &o, QString &error)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
+        // An option's value is never the next option: "--db --modeless" lacks the directory.
         auto next = [&](QString &out) {
-            if (i + 1 >= args.size())
+            if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
+                error = QStringLiteral("%1 needs a value").arg(a);
                 return false;
+            }
             out = args[++i];
             return true;
         };
@@ -61,16 +70,28 @@ bool parse(const QStringList &args, Options &o)
             if (!next(v))
                 return false;
             const qsizetype eq = v.indexOf(QLatin1Char('='));
-            if (eq <= 0)
+            if (eq <= 0) {
+                error = QStringLiteral("--param needs NAME=VALUE, not '%1'").arg(v);
                 return false;
+            }
             o.params.emplace_back(v.left(eq), v.mid(eq + 1));
         } else if (a == QLatin1String("--modeless")) {
             o.modeless = true;
         } else {
+            error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
         }
     }
-    return !o.dir.isEmpty();
+    if (o.dir.isEmpty()) {
+        error = QStringLiteral("--db DIR is required");
+        return false;
+    }
+    const QFileInfo fi(o.dir);
+    if (fi.exists() && !fi.isDir()) {
+        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(o.dir);
+        return false;
+    }
+    return true;
 }
 
 QString libraryPath(const Options &o)
@@ -141,8 +162,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     Options o;
-    if (!parse(app.arguments(), o)) {
-        usage();
+    QString problem;
+    if (!parse(app.arguments(), o, problem)) {
+        usage(problem);
         return 2;
     }
 
@@ -151,7 +173,7 @@ int main(int argc, char **argv)
         if (!QFileInfo::exists(o.dir)) {
             hostdb::Options gen;
             gen.rolePassword = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
-            hostdb::generate(o.dir, gen);
+            hostdb::createDatabase(o.dir, gen);
             std::fprintf(stderr, "orvex-host: demo host database created in %s\n", qPrintable(o.dir));
         }
         hostdb::registerStoredCode();
