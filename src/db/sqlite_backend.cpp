@@ -233,8 +233,15 @@ public:
         check(rc, m_db, sql + QStringLiteral(" -- ") + file);
         // A file that is no database fails here, naming it, not at the first query.
         const QString probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(name);
-        check(sqlite3_exec(m_db, probe.toUtf8().constData(), nullptr, nullptr, nullptr), m_db,
-              QStringLiteral("%1 -- %2").arg(probe, file));
+        const int probeRc = sqlite3_exec(m_db, probe.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (probeRc == SQLITE_NOTADB) {
+            const QString dbText = QString::fromUtf8(sqlite3_errmsg(m_db));
+            throw EDatabaseError(QStringLiteral("%1: %2; every SCHEMA.sqlite file of a host database directory is a "
+                                               "schema, so move other files away")
+                                     .arg(file, dbText),
+                                 dbText, probe, sqlite3_extended_errcode(m_db));
+        }
+        check(probeRc, m_db, QStringLiteral("%1 -- %2").arg(probe, file));
         // Reports scan a million labels through indexes: read pages through a
         // memory map instead of one system call per page, and keep more of them.
         const QByteArray pragmas = QStringLiteral("PRAGMA \"%1\".mmap_size = 1073741824; PRAGMA \"%1\".cache_size = -16384;")

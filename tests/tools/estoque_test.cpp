@@ -81,4 +81,97 @@ TEST(OrvexEstoque, WritesBothLayoutsAndWarnsOfUnknownCodes)
     EXPECT_EQ(pdfs, (QStringList{QStringLiteral("a.pdf"), QStringLiteral("s.pdf")}));
 }
 
+TEST(OrvexEstoque, CodesAndCompaniesTheUserMayNotAskFor)
+{
+    hostdb::TempHostDb host(200);
+    const QString pdf = host.dir() + QStringLiteral("/out.pdf");
+    // The demo data grants company 4 to ORVEX$ADMIN alone, the others to PUBLIC.
+    struct Case { QStringList args; int code; const char *message; };
+    const Case cases[] = {
+        {{"--produto", "$7FFFFFFFFFFFFFFF"}, 2, "'$7FFFFFFFFFFFFFFF' is not a product code"},
+        {{"--produto", "$10"}, 2, "is not a product code"},
+        {{"--produto", "-5"}, 2, "is not a product code"},
+        {{"--produto", "12345678901234567890"}, 2, "is not a product code"},
+        {{"--empresa", "4294967296"}, 2, "unknown company 4294967296"},
+        {{"--empresa", "4", "--user", "ana"}, 2, "the user ANA may not see company 4"},
+        {{"--empresa", "4", "--user", "orvex$admin"}, 0, ""},
+        {{"--empresa", "2", "--user", "ana"}, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QStringList args{"--db", host.dir(), "--pdf", pdf};
+        if (!c.args.contains(QStringLiteral("--empresa")))
+            args << "--empresa" << "1";
+        const Outcome r = estoque(args + c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), c.code == 0);
+        QFile::remove(pdf);
+    }
+}
+
+TEST(OrvexEstoque, WithoutRowsTheHeaderStillSaysWhatWasAskedFor)
+{
+    hostdb::TempHostDb host(200);
+    // The first product and its line, by code and by internal key.
+    auto conn = host.connect();
+    auto cur = conn->execute(QStringLiteral("select p.codigo_produto, p.sequencial_produto, p.descricao, l.codigo_linha,"
+                                            " l.sequencial_linha, l.descricao from orvex_ven.produto p, orvex_ven.linha l"
+                                            " where l.sequencial_linha = p.sequencial_linha order by p.sequencial_produto"),
+                             {});
+    ASSERT_TRUE(cur->next());
+    QStringList v;
+    for (int i = 0; i < 6; ++i)
+        v << cur->value(i).asString();
+    cur.reset();
+    conn.reset();
+    const struct {
+        const char *layout;
+        QString line, product; // as the layout's statement writes them
+    } cases[] = {
+        {"analytical", v[4] + " - " + v[5], v[1] + " - " + v[2]},
+        {"synthetic", v[3] + " - " + v[5], v[0] + " - " + v[2]},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString pdf = host.dir() + QStringLiteral("/empty.pdf");
+        QStringList args{"--db", host.dir(), "--empresa", "1", "--user", "orvex$admin", "--produto", v[0], "--linha", v[3],
+                         "--de", "01/01/1990", "--ate", "02/01/1990", "--pdf", pdf};
+        if (QByteArray(c.layout) == "synthetic")
+            args << "--sintetico";
+        const Outcome r = estoque(args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("no labels matched"))) << r.err.toStdString();
+        const QString text = pdfText(pdf).simplified();
+        for (const QString &expected : {QStringLiteral("Empresa: 1 - Frigorífico Vale do Taquari Ltda"),
+                                        QStringLiteral("Linha: ") + c.line, QStringLiteral("Produto: ") + c.product,
+                                        QStringLiteral("Período: 01/01/1990 à 02/01/1990"), QStringLiteral("ORVEX$ADMIN")})
+            EXPECT_TRUE(text.contains(expected.simplified())) << expected.toStdString() << "\n" << text.toStdString();
+        QFile::remove(pdf);
+    }
+}
+
+TEST(OrvexEstoque, StrayFilesBesideTheSchemas)
+{
+    hostdb::TempHostDb host(100);
+    const QString pdf = host.dir() + QStringLiteral("/out.pdf");
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(host.dir() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Files not named as schemas are none of the database's business.
+    write("orvex.sqlite", "not a database");
+    write("notes.sqlite", "not a database either");
+    QFile::copy(host.dir() + QStringLiteral("/ORVEX_FIS.sqlite"), host.dir() + QStringLiteral("/Orvex_fis.sqlite"));
+    Outcome r = estoque({"--db", host.dir(), "--empresa", "1", "--pdf", pdf});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    // A file named as a schema that is no database is named in the error.
+    write("JUNK.sqlite", "not a database");
+    r = estoque({"--db", host.dir(), "--empresa", "1", "--pdf", pdf + ".2"});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(host.dir() + QStringLiteral("/JUNK.sqlite"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf + ".2"));
+}
+
 } // namespace

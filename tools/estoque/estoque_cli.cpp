@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 namespace estoque {
 
@@ -25,6 +27,47 @@ platform::FormatSettings argumentDates()
     fs.dateSeparator = QLatin1Char('/');
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     return fs;
+}
+
+// The page header's and footer's row values for a run without rows: the
+// expressions the report statements compute them with, on the chosen keys.
+QHash<QString, QString> headerValues(const stock::RunParams &p, bool synthetic)
+{
+    db::Query q;
+    q.setSql({
+        QStringLiteral("SELECT USER USUARIO,"),
+        QStringLiteral("       DECODE(:E,0,'<Todas>',:E || ' - ' ||"),
+        QStringLiteral("              (SELECT RAZAO_SOCIAL FROM ORVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E)) P_CODIGO_EMPRESA,"),
+        synthetic ? QStringLiteral("       DECODE(:L,0,'<Todas>',(SELECT CODIGO_LINHA || ' - ' || DESCRICAO")
+                  : QStringLiteral("       DECODE(:L,0,'<Todas>',:L || ' - ' || (SELECT DESCRICAO"),
+        QStringLiteral("              FROM ORVEX_VEN.LINHA WHERE SEQUENCIAL_LINHA = :L)) P_SEQUENCIAL_LINHA,"),
+        synthetic ? QStringLiteral("       DECODE(:P,0,'<Todos>',(SELECT CODIGO_PRODUTO || ' - ' || DESCRICAO")
+                  : QStringLiteral("       DECODE(:P,0,'<Todos>',:P || ' - ' || (SELECT DESCRICAO"),
+        QStringLiteral("              FROM ORVEX_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :P)) P_CODIGO_PRODUTO,"),
+        QStringLiteral("       TO_CHAR(:DI, 'DD/MM/YYYY') || ' à ' || TO_CHAR(:DF, 'DD/MM/YYYY') P_PERIODO"),
+        QStringLiteral("  FROM DUAL"),
+    });
+    q.paramByName(QStringLiteral("E")).setAsFloat(p.empresa);
+    q.paramByName(QStringLiteral("L")).setAsFloat(p.linha);
+    q.paramByName(QStringLiteral("P")).setAsFloat(p.produto);
+    q.paramByName(QStringLiteral("DI")).setAsDateTime(p.dataInicial);
+    q.paramByName(QStringLiteral("DF")).setAsDateTime(p.dataFinal);
+    q.open();
+    QHash<QString, QString> values;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        values.insert(q.fields(i).fieldName().toUpper(), q.fields(i).asString());
+    return values;
+}
+
+// Turns the header's and footer's fields of those columns into fixed texts.
+void fixHeaderValues(report::Layout &layout, const QHash<QString, QString> &values)
+{
+    for (report::Band *band : {&layout.pageHeader, &layout.pageFooter})
+        for (report::Element &e : band->elements)
+            if (e.kind == report::ElementKind::Field && values.contains(e.field.toUpper())) {
+                e.kind = report::ElementKind::Text;
+                e.text = values.value(e.field.toUpper());
+            }
 }
 
 bool takeValue(const QStringList &args, int &i, QString &value, QString &error)
@@ -91,7 +134,10 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
         error = QStringLiteral("--linha: '%1' is not a number").arg(o.linha);
         return false;
     }
-    if (!platform::TryStrToInt(o.produto, n) || n < 0) {
+    // A product code as the window's numeric box takes it: decimal digits that
+    // a double holds exactly (no sign, no hexadecimal).
+    static const QRegularExpression productCode(QStringLiteral("^\\s*[0-9]{1,15}\\s*$"));
+    if (!productCode.match(o.produto).hasMatch() || !platform::TryStrToInt(o.produto, n)) {
         error = QStringLiteral("--produto: '%1' is not a product code").arg(o.produto);
         return false;
     }
@@ -122,10 +168,24 @@ int run(const Options &o, const std::function<void(const QString &)> &log)
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(conn.get());
 
-    // The company must exist; it becomes the session's company (its logo prints).
+    // The company must exist and the user may see it, as in the window's
+    // company list; it becomes the session's company (its logo prints).
+    const QString company = QString::number(o.empresa, 'f', 0);
     if (data::NomeEmpresa(o.empresa).isEmpty()) {
-        log(QStringLiteral("orvex-estoque: unknown company %1").arg(o.empresa));
+        log(QStringLiteral("orvex-estoque: unknown company %1").arg(company));
         return BadArguments;
+    }
+    {
+        db::Query q;
+        q.setSql({QStringLiteral("select orvex.permissao_empresa(:empresa) permitida from dual")});
+        q.paramByName(QStringLiteral("empresa")).setAsFloat(o.empresa);
+        q.open();
+        if (q.isEmpty() || q.fields(0).asInteger() != 1) {
+            log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
+                               "--user names the database user")
+                    .arg(user.toUpper(), company));
+            return BadArguments;
+        }
     }
     {
         db::Query q;
@@ -165,6 +225,7 @@ int run(const Options &o, const std::function<void(const QString &)> &log)
     db::Query &q = o.sintetico ? queries.Q_RelatorioSintetico : queries.Q_Relatorio;
     stock::bindParams(q, p);
     q.open();
+    const bool noRows = q.isEmpty();
 
     stock::StockLayouts layouts([] { return data::LogotipoEmpresa().value_or(QImage()); });
     if (o.sintetico)
@@ -172,6 +233,11 @@ int run(const Options &o, const std::function<void(const QString &)> &log)
     else
         layouts.ppRelatorioAnaliticoBeforePrint();
     report::Report &rep = o.sintetico ? layouts.ppRelatorioSintetico : layouts.ppRelatorioAnalitico;
+    if (noRows) {
+        // The header says what was asked for, as it does above rows.
+        log(QStringLiteral("orvex-estoque: no labels matched; the report holds its header only"));
+        fixHeaderValues(rep.layout, headerValues(p, o.sintetico));
+    }
     auto rows = std::make_shared<forms::QueryRowSource>(q);
     std::shared_ptr<report::Document> doc = rep.run(rows);
     int lastShown = 0;

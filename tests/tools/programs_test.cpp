@@ -1,0 +1,183 @@
+// orvex-hostdb and orvex-host as a user runs them: hostile statements, killed
+// and failed creations, arguments that are no directory, read-only databases.
+#include "hostdb/hostdb.h"
+#include "hostdb/testing.h"
+
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kHostDb = QStringLiteral(ORVEX_BINARY_DIR "/hostdb/orvex-hostdb");
+const QString kHost = QStringLiteral(ORVEX_BINARY_DIR "/tools/host/orvex-host");
+
+struct Outcome {
+    int code = -1; // -1: the program crashed or hung
+    QString out, err;
+};
+
+Outcome runProgram(const QString &program, const QStringList &args, const QString &cwd = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("ORVEX_ROLE_PASSWORD"));
+    p.setProcessEnvironment(env);
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    p.waitForFinished();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Contents and modification times of every file of dir.
+QByteArray snapshot(const QString &dir)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            h.addData(file.readAll());
+        h.addData(f.fileName().toUtf8() + QByteArray::number(f.lastModified().toMSecsSinceEpoch()));
+    }
+    return h.result();
+}
+
+} // namespace
+
+TEST(Programs, DeepOrUnclosedNestingIsRefusedWithAnOracleError)
+{
+    hostdb::TempHostDb host;
+    const struct {
+        const char *what;
+        QString statement;
+        const char *error;
+    } cases[] = {
+        {"5,000 levels", QStringLiteral("SELECT ") + QStringLiteral("(").repeated(5000) + QStringLiteral("1")
+                             + QStringLiteral(")").repeated(5000) + QStringLiteral(" FROM DUAL"),
+         "ORA-00036"},
+        {"60,000 unclosed", QStringLiteral("SELECT ") + QStringLiteral("(").repeated(60000), "ORA-00036"},
+        {"one unclosed", QStringLiteral("SELECT (1 FROM DUAL"), "ORA-00907"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = runProgram(kHostDb, {QStringLiteral("sql"), host.dir(), c.statement});
+        EXPECT_EQ(r.code, 1) << r.err.left(300).toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvex-hostdb: ") + QLatin1String(c.error))) << r.err.left(300).toStdString();
+    }
+}
+
+TEST(Programs, AKilledCreationLeavesNoDatabaseAndTheNextRunCleansUp)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("db"));
+    QProcess p;
+    p.start(kHostDb, {QStringLiteral("create"), dir, QStringLiteral("--labels"), QStringLiteral("5000000"),
+                      QStringLiteral("--role-password"), QStringLiteral("Pw_1")});
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed once the labels are being written.
+    QString building;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && p.state() == QProcess::Running) {
+        const QStringList left = QDir(tmp.path()).entryList({QStringLiteral(".db.creating-*")}, QDir::Dirs | QDir::Hidden);
+        if (!left.isEmpty() && QFileInfo::exists(tmp.filePath(left.first() + QStringLiteral("/ORVEX_PCP.sqlite")))) {
+            building = left.first();
+            break;
+        }
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(building.isEmpty()) << "the creation was not seen under way";
+    p.kill();
+    p.waitForFinished();
+
+    EXPECT_FALSE(QFileInfo::exists(dir)); // nothing a report could run on
+    Outcome r = runProgram(kHostDb, {QStringLiteral("sql"), dir, QStringLiteral("select count(*) from orvex_pcp.lote_entrada")});
+    EXPECT_EQ(r.code, 1);
+    // The next run builds the database and removes the dead run's directory.
+    r = runProgram(kHostDb, {QStringLiteral("create"), dir, QStringLiteral("--labels"), QStringLiteral("50"),
+                             QStringLiteral("--role-password"), QStringLiteral("Pw_1")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("db")});
+    r = runProgram(kHostDb, {QStringLiteral("sql"), dir, QStringLiteral("select count(*) n from orvex_pcp.lote_entrada")});
+    EXPECT_EQ(r.out, QStringLiteral("N\n50\n"));
+}
+
+TEST(Programs, HostRefusesADirectoryThatIsNone)
+{
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"--db", "--modeless"}, "--db needs a value"},
+        {{"--db", "--language", "2"}, "--db needs a value"},
+        {{"--db", file.fileName()}, "is not a directory"},
+        {{"--modeless"}, "--db DIR is required"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = runProgram(kHost, c.args + QStringList{QStringLiteral("--library"), QStringLiteral("/nonexistent.so")},
+                                     tmp.path());
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: orvex-host"))) << r.err.toStdString();
+        // Nothing was created, least of all a database named after an option.
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("a-file")});
+    }
+}
+
+TEST(Programs, HostLeavesTheDatabaseFilesAloneAndItsSessionRowsWithItself)
+{
+    hostdb::TempHostDb host(50);
+    const QString dir = host.dir();
+    for (const QString &s : hostdb::schemaNames())
+        ::chmod(QFile::encodeName(hostdb::schemaFile(dir, s)).constData(), 0400);
+    ::chmod(QFile::encodeName(dir).constData(), 0500);
+    const QByteArray before = snapshot(dir);
+
+    // Its session is set up and its rows written before the library fails to load.
+    const Outcome r = runProgram(kHost, {QStringLiteral("--db"), dir, QStringLiteral("--param"),
+                                         QStringLiteral("SECRET_TOKEN=abc123"), QStringLiteral("--language"),
+                                         QStringLiteral("2"), QStringLiteral("--library"), QStringLiteral("/nonexistent.so")});
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot load /nonexistent.so"))) << r.err.toStdString();
+    EXPECT_EQ(snapshot(dir), before);
+
+    // The next host finds none of them.
+    auto conn = host.connect();
+    auto cur = conn->execute(QStringLiteral("select count(*) from orvex.orvex_session"), {});
+    ASSERT_TRUE(cur->next());
+    EXPECT_EQ(cur->value(0).asInteger(), 0);
+}
+
+TEST(Programs, HostCreatesAMissingDatabaseWhole)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("demo"));
+    const Outcome r = runProgram(kHost, {QStringLiteral("--db"), dir, QStringLiteral("--library"), QStringLiteral("/nonexistent.so")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("demo host database created"))) << r.err.toStdString();
+    EXPECT_TRUE(hostdb::isHostDatabase(dir));
+    EXPECT_EQ(QFileInfo(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("demo")});
+}
