@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "forms/preview.h"
+#include "forms/query_rowsource.h"
 #include "lookup/dialogs.h"
 #include "platform/application.h"
 #include "platform/testing.h"
@@ -12,15 +13,59 @@
 #include "reports/stock/rprodutoestoque.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace stock;
 using platform::testing::onNextModal;
 
 namespace {
+
+// Labels besides the shared fixture's (all printed today, boxes 1 to 5): other
+// print dates, the second company and one that is not permitted, so a run that
+// ignores or swaps a condition gets other rows.
+void addDatedLabels(hostdb::TempHostDb &host)
+{
+    const struct {
+        int box, product, warehouse, daysAgo;
+    } labels[] = {{6, 1, 10, 5}, {7, 3, 10, 5}, {8, 2, 10, 20}, {9, 1, 20, 5}, {10, 1, 30, 0}};
+    for (const auto &l : labels)
+        host.exec(QStringLiteral("INSERT INTO ORVEX_PCP.LOTE_ENTRADA (SEQUENCIAL_LOTE_ENTRADA, SEQUENCIAL_PRODUTO,"
+                                 " CODIGO_ALMOXARIFADO, ID_PALLET, NUMERO_CAIXA, PESO, QUANTIDADE, DATA_IMPRESSA,"
+                                 " DATA_PRODUCAO, CANCELADO, EXPEDIDO) VALUES (?1, ?2, ?3, 1, ?1, 20.5, 1, ?4, ?4, 0, 0)"),
+                  {db::Value::fromInteger(l.box), db::Value::fromInteger(l.product), db::Value::fromInteger(l.warehouse),
+                   db::Value::fromDateTime(platform::Date() - l.daysAgo)});
+}
+
+// What a run's query got: the box numbers of the analytical rows in
+// ascending order (boxes of one day have no order among them), or
+// "product code:boxes" for each row of the synthetic one, in row order.
+// Read from the start as the report reads them (the query is unidirectional).
+QString rowsOf(db::Query &q, int layout)
+{
+    QStringList out;
+    std::vector<int> numbers;
+    forms::QueryRowSource rows(q);
+    rows.rewind();
+    const int box = rows.columnIndex(QStringLiteral("NUMERO_CAIXA")), product = rows.columnIndex(QStringLiteral("CODIGO_PRODUTO")),
+              boxes = rows.columnIndex(QStringLiteral("TOTAL_CAIXAS"));
+    while (rows.next()) {
+        if (layout == 0)
+            numbers.push_back(int(rows.value(box).toInt()));
+        else
+            out << rows.value(product).text() + QLatin1Char(':') + QString::number(rows.value(boxes).toInt());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int n : numbers)
+        out << QString::number(n);
+    return out.join(QLatin1Char(','));
+}
 
 class StockWindow : public ::testing::Test {
 protected:
@@ -30,6 +75,7 @@ protected:
             [this](QObject *, const platform::Exception &e) { errors << e.message(); });
         host = std::make_unique<hostdb::TempHostDb>();
         test::fillStockFixture(*host);
+        addDatedLabels(*host);
         conn = host->connect();
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
         database->setHandle(conn.get());
@@ -184,29 +230,52 @@ TEST_F(StockWindow, FieldChecksShowDescriptionsOrTheirMessage)
 }
 
 // Visualiza with a field still focused: its check runs first, the run then
-// goes on with the code as typed (a wrong code gives no rows), and the
-// preview's query is closed once the preview is.
+// goes on with the code as typed (a wrong code gives no rows), the rows follow
+// the company chosen and the period typed, and the preview's query is closed
+// once the preview is.
 TEST_F(StockWindow, VisualizaChecksTheFocusedFieldThenPreviews)
 {
     const struct {
+        int company; // index in the list: 0 company 1, 1 company 2
+        int fromDaysAgo, toDaysAgo;
         bool product;
         const char *typed;
         int layout;
         const char *description;
         int messages;
-        bool rows;
+        const char *rows; // as rowsOf gives them
     } cases[] = {
-        {false, "100", 0, "BOVINOS", 0, true},
-        {true, "456", 1, "LOMBO", 0, true},
-        {true, "999", 0, "", 1, false},
-        {false, "7", 1, "", 1, false},
+        {0, 0, 0, false, "100", 0, "BOVINOS", 0, "1,2"},
+        {0, 0, 0, true, "456", 1, "LOMBO", 0, "456:1"},
+        {0, 0, 0, true, "999", 0, "", 1, ""},
+        {0, 0, 0, false, "7", 1, "", 1, ""},
+        {0, 7, 0, true, "0", 0, "<Todos>", 0, "1,2,3,6,7"},
+        {0, 7, 0, false, "100", 1, "BOVINOS", 0, "123:3,789:1"},
+        {0, 30, 10, true, "0", 0, "<Todos>", 0, "8"},
+        {1, 7, 1, true, "0", 0, "<Todos>", 0, "9"},
+        {1, 0, 0, false, "200", 1, "SUINOS", 0, "456:1"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.product ? "product " : "line ") + c.typed);
+        SCOPED_TRACE(std::string(c.product ? "product " : "line ") + c.typed + ", company " + std::to_string(c.company + 1)
+                     + ", from " + std::to_string(c.fromDaysAgo) + " to " + std::to_string(c.toDaysAgo) + " days ago");
         boxes.clear();
         w->rgTipoRelatorio->SetItemIndex(c.layout);
         w->e_Linha->setText(QStringLiteral("0"));
         w->NumEdit1->SetValue(0);
+        // The company by keyboard, the period typed digit by digit.
+        reactivate();
+        w->DBLookupComboBox1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->DBLookupComboBox1, Qt::Key_Home);
+        if (c.company)
+            QTest::keyClick(w->DBLookupComboBox1, Qt::Key_Down);
+        ASSERT_EQ(w->DBLookupComboBox1->KeyValue().toInt(), c.company + 1);
+        const auto digits = [](int daysAgo) {
+            return platform::DateToStr(platform::Date() - daysAgo).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        };
+        typeInto(w->dataInicial, digits(c.fromDaysAgo));
+        typeInto(w->dataFinal, digits(c.toDaysAgo));
+        ASSERT_EQ(w->dataInicial->Date(), platform::Date() - c.fromDaysAgo);
+        ASSERT_EQ(w->dataFinal->Date(), platform::Date() - c.toDaysAgo);
         QLineEdit *field = c.product ? static_cast<QLineEdit *>(w->NumEdit1) : w->e_Linha;
         QLabel *label = c.product ? w->Label1 : w->Label5;
         typeInto(field, QString::fromLatin1(c.typed), false);
@@ -224,7 +293,7 @@ TEST_F(StockWindow, VisualizaChecksTheFocusedFieldThenPreviews)
             EXPECT_EQ(boxes.count(), c.messages);
             EXPECT_TRUE(chosen.active());
             EXPECT_FALSE(other.active());
-            EXPECT_EQ(!chosen.isEmpty(), c.rows);
+            EXPECT_EQ(rowsOf(chosen, c.layout), QString::fromLatin1(c.rows));
             preview->B_Sair->Click();
         });
         QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
@@ -238,21 +307,42 @@ TEST_F(StockWindow, VisualizaChecksTheFocusedFieldThenPreviews)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// Printing runs the live query into the printer the dialog chose: here the
+// dialog accepts with a PDF file, whose text shows company 1's labels of today.
 TEST_F(StockWindow, ImprimePrintsTheChosenLayoutWithoutPreview)
 {
-    for (int layout : {0, 1}) {
+    QTemporaryDir tmp;
+    const struct {
+        int layout;
+        const char *total; // the grand total line as the PDF reads
+    } cases[] = {
+        {0, R"(Total Geral\s+3\s+61[.,]500\s+3\b)"},
+        {1, R"(Total Geral\s+61[.,]500\s+Total Caixas\s+3\b)"},
+    };
+    for (const auto &c : cases) {
+        const int layout = c.layout;
         SCOPED_TRACE(layout);
         w->rgTipoRelatorio->SetItemIndex(layout);
         const report::Report &expected = layout == 0 ? w->ppRelatorioAnalitico : w->ppRelatorioSintetico;
         QString printed;
+        const QString pdf = tmp.filePath(QStringLiteral("printed%1.pdf").arg(layout));
         const report::PrintDialog previous = report::setPrintDialog([&](QPrinter &printer, int) {
             printed = printer.docName();
-            return false; // cancelled in the dialog
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
         });
         onNextModal([](QWidget *modal) { modal->close(); });
         QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
         report::setPrintDialog(previous);
         EXPECT_EQ(printed, expected.layout.documentName);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("PICANHA")) && out.contains(QStringLiteral("LOMBO"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("ALCATRA"))) << out.toStdString(); // shipped, or printed days ago
+        EXPECT_TRUE(out.contains(QRegularExpression(QString::fromLatin1(c.total)))) << out.toStdString();
         EXPECT_EQ(platform::testing::pendingModalActions(), 1); // no preview came up
         platform::testing::clearModalActions();
         // The printed query stays open until the next run.
@@ -287,6 +377,8 @@ TEST_F(StockWindow, LookupsChosenOrCancelled)
         {false, true, true, "200", "200", "SUINOS"},
         {false, false, false, "200", "100", "BOVINOS"},
     };
+    const char *productStatement = " Select /*PRG# 6869*/ codigo_produto \"Código\", descricao \"Descrição\" from orvex_ven.produto ";
+    const char *lineStatement = "Select /*PRG# 6869*/ codigo_linha \"Código\", descricao \"Descrição\" from orvex_ven.linha ";
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.product ? "product " : "line ") + (c.choose ? "chosen" : "cancelled"));
         // A code already there, to see that a cancelled lookup leaves it.
@@ -302,13 +394,19 @@ TEST_F(StockWindow, LookupsChosenOrCancelled)
             EXPECT_TRUE(dlg->Panel1->isVisible());
             const QStringList sql = dlg->statementLines();
             ASSERT_GE(sql.size(), 2);
-            EXPECT_EQ(sql.at(1), c.product ? TF_RProdutoEstoque::productLookupStatement()
-                                           : TF_RProdutoEstoque::lineLookupStatement());
+            EXPECT_EQ(sql.at(1), QString::fromUtf8(c.product ? productStatement : lineStatement));
+            // Every product or line of the fixture, code and name.
             int row = -1;
+            QStringList listed;
             const int rows = dlg->query().fetchAll();
-            for (int r = 0; r < rows; ++r)
+            for (int r = 0; r < rows; ++r) {
+                listed << dlg->query().cell(r, 0).asString() + QLatin1Char(' ') + dlg->query().cell(r, 1).asString();
                 if (dlg->query().cell(r, 0).asString() == QLatin1String(c.code))
                     row = r;
+            }
+            listed.sort();
+            EXPECT_EQ(listed.join(QLatin1Char(',')), c.product ? QStringLiteral("123 PICANHA,456 LOMBO,789 ALCATRA")
+                                                               : QStringLiteral("100 BOVINOS,200 SUINOS"));
             ASSERT_GE(row, 0);
             dlg->setCurrentRow(row);
             if (c.choose)
