@@ -217,8 +217,9 @@ TEST_F(PreviewFixture, ZoomItemsAndShortcuts)
     report::setPrintDialog(previousDialog);
     EXPECT_EQ(dialogs, 1);
 
-    // The status line shows the viewer's status text.
-    EXPECT_EQ(w->L_Status->text(), w->ppViewer1->status());
+    // The status line: the page shown and the pages laid out so far, here all.
+    QTest::keyClick(w->NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 12 de 12"));
 
     // A page number with a fraction fails with the conversion error; the
     // window stays usable.
