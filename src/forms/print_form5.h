@@ -10,8 +10,10 @@
 // built, see TForm::OnCreate) saves whatever is bound and puts the guard in
 // its place. A derived window handling creation itself calls FormCreate first.
 #include "forms/toolbar.h"
+#include "platform/automation.h"
 #include "platform/form.h"
 #include "platform/menu.h"
+#include "platform/workbook.h"
 #include <memory>
 
 class QPrintDialog;
@@ -66,7 +68,34 @@ public:
 
     bool BotaoClicado() const { return m_botaoClicado; }
 
+    // Data export (print_form5_export.cpp). The spreadsheet writer keeps its
+    // workbook between calls on this form; the automation handles live as
+    // long as the form.
+    platform::XlsWriter XLS;
+    std::shared_ptr<platform::automation::ExcelApplication> ExcelApp;
+    std::shared_ptr<platform::automation::OfficeServiceManager> OpenOffice;
+    std::shared_ptr<platform::automation::OfficeDesktop> OpenDesktop;
+    std::shared_ptr<platform::automation::OfficeDocument> DocOpenOffice;
+
+    // The query's rows into the writer's workbook at caminho; asks whether to
+    // view it. Every failure ends in a message box, never an exception.
+    void exportar_excel2(db::Query &Q_Registro, const QString &caminho);
+    // The query's rows (the first NumeroTotalColunas fields, 0 for all)
+    // through the spreadsheet application, saved at caminho.
+    void exportar_excel(db::Query &Q_Registro, const QString &caminho, int NumeroTotalColunas);
+    // The report into a PDF file at caminho.
+    void exportar_pdf(report::Report &ppRelatorio, const QString &caminho);
+    // Opens the export dialog for the query and report; returns when it closes.
+    void exportar_relatorio(db::Query &Q_Registro, report::Report &ppRelatorio, int NumeroTotalColunas);
+
+    // The address the office suite opens a file by.
+    static QString officeUrl(const QString &arquivo);
+
 private:
+    void abrir_planilha(const QString &arquivo);
+    void abrir_excel(const QString &arquivo);
+    void abrir_openoffice(const QString &arquivo);
+
     void EventoVisualiza(QObject *sender);
     void EventoImprime(QObject *sender);
     void guarded(QObject *sender, const platform::TNotifyEvent &handler);

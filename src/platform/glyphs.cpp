@@ -24,6 +24,7 @@ const char *themeName(Glyph g)
     case Glyph::Next: return "go-next";
     case Glyph::Last: return "go-last";
     case Glyph::Setup: return "document-page-setup";
+    case Glyph::Open: return "document-open";
     }
     return "";
 }

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-enum class Glyph { View, Print, Exit, Export, Send, Find, Details, Chart, First, Prior, Next, Last, Setup };
+enum class Glyph { View, Print, Exit, Export, Send, Find, Details, Chart, First, Prior, Next, Last, Setup, Open };
 
 QIcon glyph(Glyph g);
 

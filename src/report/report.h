@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace report {
 
 class Report {
@@ -22,6 +24,19 @@ public:
     // Fires beforePrint, rewinds the rows and returns the document that
     // produces the pages on demand.
     std::shared_ptr<Document> run(std::shared_ptr<RowSource> rows);
+
+    // Where print() sends the report. A caller sets the device it needs
+    // before every output: the last one set stays.
+    enum class Device { Screen, Printer, PDFFile };
+    Device deviceType = Device::Screen;
+    QString textFileName;       // the file the PDFFile device writes
+    bool showPrintDialog = true; // Printer: ask through the print dialog first
+    std::shared_ptr<RowSource> dataPipeline; // the rows print() reads
+
+    // Runs the report over dataPipeline into the device: a PDF file
+    // (platform::SafeFile rules) or the printer. The screen is a preview
+    // window's job: Screen throws, as does a report without rows.
+    void print(QWidget *parent = nullptr);
 };
 
 } // namespace report
