@@ -1,4 +1,5 @@
 #include "hostdb/cli.h"
+#include "platform/safefile.h"
 #include "hostdb/hostdb.h"
 
 #include "db/database.h"
@@ -78,6 +79,7 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (dir.isEmpty())
         return usage(err, QStringLiteral("create needs a directory"));
+    removeAbandonedCreations(dir);
     const QFileInfo fi(dir);
     if (fi.exists() && (!fi.isDir() || !dirIsEmpty(dir))) {
         err << "orvex-hostdb: " << dir
@@ -95,12 +97,9 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
             // The password file first: a database whose password nobody knows is no use.
             if (!generatedPw)
                 return;
-            const QString pwFile = QDir(buildDir).filePath(QStringLiteral("role-password"));
-            QFile f(pwFile);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-                f.write(opts.rolePassword.toUtf8() + '\n') < 0 || !f.flush())
-                throw platform::Exception(QStringLiteral("cannot write %1").arg(pwFile));
-            f.close();
+            platform::SafeFile f(QDir(buildDir).filePath(QStringLiteral("role-password")), 0600);
+            f.open().write(opts.rolePassword.toUtf8() + '\n');
+            f.commit();
         });
         if (generatedPw)
             err << "orvex-hostdb: no role password given; a random one is in "
