@@ -117,11 +117,11 @@ TEST_F(DataModule, AttachingTheHostHandleRunsNothing)
     // module off it: its next query connects by itself.
     dm.Database1->setHandle(nullptr);
     EXPECT_FALSE(dm.Database1->connected());
-    EXPECT_EQ(hostCompany(), "7");
-    EXPECT_EQ(EmpresaAtual().asString(), "1");
+    EXPECT_EQ(hostCompany().toStdString(), "7");
+    EXPECT_EQ(EmpresaAtual().asString().toStdString(), "1");
     EXPECT_TRUE(dm.Database1->ownsConnection());
     EXPECT_NE(dm.Database1->handle(), conn.get());
-    EXPECT_EQ(hostCompany(), "7");
+    EXPECT_EQ(hostCompany().toStdString(), "7");
 }
 
 TEST_F(DataModule, WrongRolePasswordFailsWithoutShowingIt)

@@ -219,7 +219,7 @@ TEST_F(PreviewFixture, ZoomItemsAndShortcuts)
 
     // The status line: the page shown and the pages laid out so far, here all.
     QTest::keyClick(w->NumEdit1, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 12 de 12"));
+    EXPECT_EQ(w->L_Status->text().toStdString(), "Página 12 de 12");
 
     // A page number with a fraction fails with the conversion error; the
     // window stays usable.

@@ -55,7 +55,7 @@ TEST(HostDbCliFunctions, PrintOraclesValues)
                                   o, e);
         o.flush();
         ASSERT_EQ(code, 0) << err.toStdString();
-        EXPECT_EQ(out, QStringLiteral("V\n") + QString::fromUtf8(c.value) + QLatin1Char('\n'));
+        EXPECT_EQ(out.toStdString(), "V\n" + std::string(c.value) + "\n");
     }
 }
 
@@ -79,6 +79,6 @@ TEST(HostDbCliFunctions, MinusKeepsDistinctRowsOfTheFirstQueryNotInTheSecond)
         const int code = cli::run({QStringLiteral("sql"), host.dir(), QString::fromUtf8(c.sql)}, o, e);
         o.flush();
         ASSERT_EQ(code, 0) << err.toStdString();
-        EXPECT_EQ(out, QString::fromUtf8(c.out));
+        EXPECT_EQ(out.toStdString(), c.out);
     }
 }

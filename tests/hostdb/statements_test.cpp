@@ -279,7 +279,7 @@ TEST_F(HostDbStatements, CompanyListAndLookups)
                 return numeric ? a.toDouble() < b.toDouble() : a < b;
             });
             ASSERT_GT(got.size(), 1);
-            EXPECT_EQ(got, sorted);
+            EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(), sorted.join(QLatin1Char(' ')).toStdString());
         }
     }
 }

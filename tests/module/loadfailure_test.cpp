@@ -16,10 +16,11 @@ TEST(ModuleLoadFailure, EveryExportRefusesWithTheReasonAndLibExitDoesNothing)
 
     const QString reason =
         QStringLiteral("O módulo RProdutoEstoque não pôde ser carregado: O processo não tem uma aplicação de janelas.");
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(),
               QStringLiteral("DBSync: %1\nEx_F_RProdutoEstoque: %1\nEx_F_RProdutoEstoque: %1\nLibExit: ok\nLibExit: ok\n"
                              "DBSync: %1\napplication: kept\nunloaded\n")
-                  .arg(reason));
+                  .arg(reason)
+                  .toStdString());
     // The load itself says why, once.
     EXPECT_EQ(err.count(QStringLiteral("libRProdutoEstoque: ") + reason), 1) << err.toStdString();
 }

@@ -79,7 +79,7 @@ TEST_F(OrvexHost, HandsTheModuleItsSessionAndCallsTheExportsInOrder)
         const Outcome r = host(QStringList{QStringLiteral("--db"), db.dir()} + c.args,
                                c.role ? db.rolePassword() : QString());
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(r.record, QString::fromUtf8(c.record));
+        EXPECT_EQ(r.record.toStdString(), c.record);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(OrvexHost, ExitCodes)
         if (!c.rolePassword.isEmpty())
             EXPECT_FALSE(r.err.contains(c.rolePassword)) << r.err.toStdString(); // never shown
         if (c.record)
-            EXPECT_EQ(r.record, QString::fromUtf8(c.record));
+            EXPECT_EQ(r.record.toStdString(), c.record);
         else
             EXPECT_FALSE(QFile::exists(recordPath()));
     }

@@ -293,7 +293,7 @@ TEST_F(StockWindow, VisualizaChecksTheFocusedFieldThenPreviews)
             EXPECT_EQ(boxes.count(), c.messages);
             EXPECT_TRUE(chosen.active());
             EXPECT_FALSE(other.active());
-            EXPECT_EQ(rowsOf(chosen, c.layout), QString::fromLatin1(c.rows));
+            EXPECT_EQ(rowsOf(chosen, c.layout).toStdString(), c.rows);
             preview->B_Sair->Click();
         });
         QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
@@ -394,7 +394,7 @@ TEST_F(StockWindow, LookupsChosenOrCancelled)
             EXPECT_TRUE(dlg->Panel1->isVisible());
             const QStringList sql = dlg->statementLines();
             ASSERT_GE(sql.size(), 2);
-            EXPECT_EQ(sql.at(1), QString::fromUtf8(c.product ? productStatement : lineStatement));
+            EXPECT_EQ(sql.at(1).toStdString(), c.product ? productStatement : lineStatement);
             // Every product or line of the fixture, code and name.
             int row = -1;
             QStringList listed;
@@ -405,8 +405,8 @@ TEST_F(StockWindow, LookupsChosenOrCancelled)
                     row = r;
             }
             listed.sort();
-            EXPECT_EQ(listed.join(QLatin1Char(',')), c.product ? QStringLiteral("123 PICANHA,456 LOMBO,789 ALCATRA")
-                                                               : QStringLiteral("100 BOVINOS,200 SUINOS"));
+            EXPECT_EQ(listed.join(QLatin1Char(',')).toStdString(),
+                      c.product ? "123 PICANHA,456 LOMBO,789 ALCATRA" : "100 BOVINOS,200 SUINOS");
             ASSERT_GE(row, 0);
             dlg->setCurrentRow(row);
             if (c.choose)
