@@ -2,6 +2,7 @@
 #include "platform/exceptions.h"
 #include "platform/safefile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -14,8 +15,13 @@ Sheet::Cell &Sheet::at(int row, int col)
     if (size_t(row) >= m_rows.size())
         m_rows.resize(size_t(row) + 1);
     auto &cells = m_rows[size_t(row)];
-    if (size_t(col) >= cells.size())
+    if (size_t(col) >= cells.size()) {
+        // Rows of a sheet tend to be as wide as the one before: take that
+        // width at once instead of growing cell by cell.
+        if (cells.empty() && row > 0)
+            cells.reserve(std::max(size_t(col) + 1, m_rows[size_t(row) - 1].size()));
         cells.resize(size_t(col) + 1);
+    }
     return cells[size_t(col)];
 }
 

@@ -1,6 +1,7 @@
 // Data export of the report-parameter window: workbooks through the writer
 // and through the spreadsheet application (read back with openpyxl), PDF
-// through the report, opening a workbook, and the export dialog.
+// through the report, opening a workbook, and the export dialog. Set
+// ORVEX_GRAB_DIR to keep a picture of the dialog and a workbook.
 #include "fixture.h"
 #include "forms/print_form5.h"
 #include "forms/query_rowsource.h"
@@ -236,6 +237,8 @@ TEST_F(ExportTest, ApplicationTypesCellsByTheirTextAndWidensColumns)
     EXPECT_EQ(boxes.last().text, kExported);
 
     const QJsonObject book = readWorkbook(path(QStringLiteral("app.xlsx")));
+    if (const QByteArray grabs = qgetenv("ORVEX_GRAB_DIR"); !grabs.isEmpty())
+        QFile::copy(path(QStringLiteral("app.xlsx")), QString::fromLocal8Bit(grabs) + QStringLiteral("/application.xlsx"));
     EXPECT_EQ(sheetNames(book), QStringList{QStringLiteral("Sheet1")});
     EXPECT_EQ(rowOf(book, 0, 0), (QStringList{"s:Código", "s:Peso Líquido (kg)", "s:DATA", "s:TEXTO"}));
     // Leading zeros are lost, a date in a text field becomes a date, a
@@ -416,6 +419,8 @@ TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
 
         // PDF: ".pdf" always appended.
         d->caminho->setText(estoque);
+        if (const QByteArray grabs = qgetenv("ORVEX_GRAB_DIR"); !grabs.isEmpty())
+            d->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/export-dialog.png"));
         d->cxComboFormaExportar->setCurrentIndex(1);
         d->B_Localiza->Click();
         EXPECT_TRUE(QFile::exists(estoque + QStringLiteral(".pdf")));
