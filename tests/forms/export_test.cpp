@@ -464,3 +464,73 @@ TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
     form.exportar_relatorio(q, rep, 0);
     EXPECT_EQ(sheetNames(readWorkbook(estoque + QStringLiteral("3"))), (QStringList{"Relatório", "Sheet2"}));
 }
+
+namespace {
+
+// A small tmpfs of our own (root only): full, or mounted read-only.
+class ScratchMount {
+public:
+    explicit ScratchMount(const QString &dir) : m_dir(dir)
+    {
+        QDir().mkpath(dir);
+        m_ok = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", dir}) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (m_ok)
+            QProcess::execute(QStringLiteral("umount"), {m_dir});
+    }
+    bool ok() const { return m_ok; }
+    bool fill() // leaves no free block
+    {
+        QFile f(m_dir + QStringLiteral("/filler"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {
+        }
+        return true;
+    }
+    bool readOnly() { return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_dir}) == 0; }
+
+private:
+    QString m_dir;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST_F(ExportTest, FullDiskAndReadOnlyFolderKeepTheEarlierFiles)
+{
+    report::Report rep;
+    rep.layout.documentName = QStringLiteral("Cortes");
+    rep.layout.detail.height = 5;
+    rep.layout.detail.field(QStringLiteral("TEXTO"), {10, 0, 60}, report::Font::arial(9));
+    rep.dataPipeline = std::make_shared<QueryRowSource>(q);
+
+    for (const char *state : {"full", "read-only"}) {
+        SCOPED_TRACE(state);
+        ScratchMount mount(path(QStringLiteral("mnt")));
+        if (!mount.ok())
+            GTEST_SKIP() << "needs root to mount a small tmpfs";
+        const QString dirPath = path(QStringLiteral("mnt"));
+        const QStringList names{"a.xlsx", "b.xlsx", "c.pdf"};
+        for (const QString &n : names) {
+            QFile f(dirPath + QLatin1Char('/') + n);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier " + n.toUtf8());
+        }
+        ASSERT_TRUE(QString::fromLatin1(state) == QLatin1String("full") ? mount.fill() : mount.readOnly());
+
+        boxes.clear();
+        form.exportar_excel2(q, dirPath + QStringLiteral("/a.xlsx"));
+        EXPECT_EQ(boxes.last().text, kError);
+        boxes.answer(platform::mrYes); // replace the existing file
+        EXPECT_THROW(form.exportar_excel(q, dirPath + QStringLiteral("/b.xlsx"), 0), platform::Exception);
+        boxes.answer(platform::mrYes);
+        EXPECT_THROW(form.exportar_pdf(rep, dirPath + QStringLiteral("/c.pdf")), platform::Exception);
+        for (const QString &n : names)
+            EXPECT_EQ(fileBytes(dirPath + QLatin1Char('/') + n), "earlier " + n.toUtf8()) << n.toStdString();
+        EXPECT_EQ(leftovers(dirPath), QStringList());
+    }
+}
