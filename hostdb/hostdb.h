@@ -72,6 +72,10 @@ GenerateStats createDatabase(const QString &dir, const Options &opts,
 // The directory createDatabase builds dir in: ".NAME.creating-PID" beside it.
 QString creatingDirectory(const QString &dir);
 
+// Removes what creations of dir that died left beside it (their process is
+// gone); a creation under way is left alone.
+void removeAbandonedCreations(const QString &dir);
+
 // Announces the stored code to the engine and installs it on every SQLite
 // connection the engine opens from now on. Safe to call more than once.
 void registerStoredCode();

@@ -144,6 +144,17 @@ QString creatingDirectory(const QString &dir)
                                      + QString::number(::getpid()));
 }
 
+void removeAbandonedCreations(const QString &dir)
+{
+    const QFileInfo target(QDir::cleanPath(QDir(dir).absolutePath()));
+    QDir parent = target.absoluteDir();
+    if (target.fileName().isEmpty() || !parent.exists())
+        return;
+    for (const QString &e : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (isStaleTemporary(e, target.fileName()))
+            QDir(parent.filePath(e)).removeRecursively();
+}
+
 GenerateStats createDatabase(const QString &dir, const Options &opts, const std::function<void(const QString &)> &prepare)
 {
     const QFileInfo target(QDir::cleanPath(QDir(dir).absolutePath()));
@@ -152,9 +163,7 @@ GenerateStats createDatabase(const QString &dir, const Options &opts, const std:
     QDir parent = target.absoluteDir();
     if (!QDir().mkpath(parent.path()))
         throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(parent.path()));
-    for (const QString &e : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (isStaleTemporary(e, target.fileName()))
-            QDir(parent.filePath(e)).removeRecursively();
+    removeAbandonedCreations(dir);
     if (target.exists() && (!target.isDir() || !QDir(target.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)))
         throw platform::Exception(QStringLiteral("%1 exists and is not an empty directory").arg(dir));
 

@@ -149,6 +149,10 @@ TEST(HostDbCli, BadInputGivesOneErrorAndChangesNothing)
         {"parameter not in the statement",
          {QStringLiteral("--param"), QStringLiteral("X=1"), QStringLiteral("select 1 from dual")}, "'X'"},
         {"wrong role password", {QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY WRONG")}, "ORA-01979"},
+        {"password after a comment", {QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY /*x*/ 'WRONG_1'")}, "ORA-01979"},
+        {"comment line between the words",
+         {QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED\n-- why\nBY\tWRONG_2")}, "ORA-01979"},
+        {"a password no identifier", {QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY 1WRONG")}, "ORA-00988"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

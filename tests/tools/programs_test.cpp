@@ -173,6 +173,8 @@ TEST(Programs, HostCreatesAMissingDatabaseWhole)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("demo"));
+    // What a killed run left: a half-built database under its recognisable name.
+    hostdb::createSchema(tmp.filePath(QStringLiteral(".demo.creating-999999999")));
     const Outcome r = runProgram(kHost, {QStringLiteral("--db"), dir, QStringLiteral("--library"), QStringLiteral("/nonexistent.so")});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("demo host database created"))) << r.err.toStdString();

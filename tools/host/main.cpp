@@ -170,6 +170,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<db::Connection> conn;
     try {
+        hostdb::removeAbandonedCreations(o.dir);
         if (!QFileInfo::exists(o.dir)) {
             hostdb::Options gen;
             gen.rolePassword = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
