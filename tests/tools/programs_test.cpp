@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,15 +149,23 @@ TEST(Programs, HostLeavesTheDatabaseFilesAloneAndItsSessionRowsWithItself)
 {
     hostdb::TempHostDb host(50);
     const QString dir = host.dir();
+    // Read-only for everyone; root, who may write anyway, runs the host as nobody.
     for (const QString &s : hostdb::schemaNames())
-        ::chmod(QFile::encodeName(hostdb::schemaFile(dir, s)).constData(), 0400);
-    ::chmod(QFile::encodeName(dir).constData(), 0500);
+        ::chmod(QFile::encodeName(hostdb::schemaFile(dir, s)).constData(), 0444);
+    ::chmod(QFile::encodeName(dir).constData(), 0555);
+    ::chmod(QFile::encodeName(QFileInfo(dir).path()).constData(), 0755);
     const QByteArray before = snapshot(dir);
+    QString program = kHost;
+    QStringList args{QStringLiteral("--db"), dir, QStringLiteral("--param"), QStringLiteral("SECRET_TOKEN=abc123"),
+                     QStringLiteral("--language"), QStringLiteral("2"), QStringLiteral("--library"),
+                     QStringLiteral("/nonexistent.so")};
+    if (::geteuid() == 0 && QFileInfo::exists(QStringLiteral("/usr/sbin/runuser"))) {
+        args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + args;
+        program = QStringLiteral("/usr/sbin/runuser");
+    }
 
     // Its session is set up and its rows written before the library fails to load.
-    const Outcome r = runProgram(kHost, {QStringLiteral("--db"), dir, QStringLiteral("--param"),
-                                         QStringLiteral("SECRET_TOKEN=abc123"), QStringLiteral("--language"),
-                                         QStringLiteral("2"), QStringLiteral("--library"), QStringLiteral("/nonexistent.so")});
+    const Outcome r = runProgram(program, args);
     ::chmod(QFile::encodeName(dir).constData(), 0700);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot load /nonexistent.so"))) << r.err.toStdString();
