@@ -125,6 +125,20 @@ protected:
         q.fieldByName(QStringLiteral("PESO")).setDisplayName(QStringLiteral("Peso Líquido (kg)"));
     }
     QString path(const QString &name) const { return dir.filePath(name); }
+    // A one-column report over the query.
+    report::Report textReport(const QString &title = {})
+    {
+        report::Report rep;
+        rep.layout.documentName = QStringLiteral("Cortes");
+        if (!title.isEmpty()) {
+            rep.layout.pageHeader.height = 10;
+            rep.layout.pageHeader.text(title, {10, 0, 100}, report::Font::arial(12, true));
+        }
+        rep.layout.detail.height = 5;
+        rep.layout.detail.field(QStringLiteral("TEXTO"), {10, 0, 60}, report::Font::arial(9));
+        rep.dataPipeline = std::make_shared<QueryRowSource>(q);
+        return rep;
+    }
 
     platform::FormatSettings fs;
     QTemporaryDir dir;
@@ -296,13 +310,7 @@ TEST_F(ExportTest, ApplicationMissingReachesTheCaller)
 
 TEST_F(ExportTest, PdfAsksBeforeReplacingAndWritesTheReport)
 {
-    report::Report rep;
-    rep.layout.documentName = QStringLiteral("Cortes");
-    rep.layout.pageHeader.height = 10;
-    rep.layout.pageHeader.text(QStringLiteral("Relação de Cortes"), {10, 0, 100}, report::Font::arial(12, true));
-    rep.layout.detail.height = 5;
-    rep.layout.detail.field(QStringLiteral("TEXTO"), {10, 0, 60}, report::Font::arial(9));
-    rep.dataPipeline = std::make_shared<QueryRowSource>(q);
+    report::Report rep = textReport(QStringLiteral("Relação de Cortes"));
 
     const QString pdf = path(QStringLiteral("r.pdf"));
     QFile f(pdf);
@@ -386,11 +394,7 @@ TEST_F(ExportTest, OpeningTriesTheDesktopThenTheOfficeSuiteThenWarnsOnce)
 
 TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
 {
-    report::Report rep;
-    rep.layout.documentName = QStringLiteral("Cortes");
-    rep.layout.detail.height = 5;
-    rep.layout.detail.field(QStringLiteral("TEXTO"), {10, 0, 60}, report::Font::arial(9));
-    rep.dataPipeline = std::make_shared<QueryRowSource>(q);
+    report::Report rep = textReport();
     const QString estoque = path(QStringLiteral("estoque"));
     std::optional<QString> typed = estoque;
     const auto previous = platform::setSaveDialogResponder([&](const platform::SaveDialogRequest &r) {
@@ -502,11 +506,7 @@ private:
 
 TEST_F(ExportTest, FullDiskAndReadOnlyFolderKeepTheEarlierFiles)
 {
-    report::Report rep;
-    rep.layout.documentName = QStringLiteral("Cortes");
-    rep.layout.detail.height = 5;
-    rep.layout.detail.field(QStringLiteral("TEXTO"), {10, 0, 60}, report::Font::arial(9));
-    rep.dataPipeline = std::make_shared<QueryRowSource>(q);
+    report::Report rep = textReport();
 
     for (const char *state : {"full", "read-only"}) {
         SCOPED_TRACE(state);
