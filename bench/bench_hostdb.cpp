@@ -1,8 +1,10 @@
 // Host database figures: the time to generate a demo database of N labels, and
 // the time and rows per second of both stock report statements for one company
 // over the last 30 days and over all dates, with the query plan SQLite chose.
-// usage: bench_hostdb [N ...]   (default: 100000 1000000)
-//        bench_hostdb --dir DIR    (the statements alone, on an existing host database)
+// Each statement runs once cold (its first run: statement cache and file pages
+// empty) and then --repeat times more; the figure is the median of those.
+// usage: bench_hostdb [--repeat R] [N ...]   (default: R 5; N 100000 1000000)
+//        bench_hostdb [--repeat R] --dir DIR  (the statements alone, on an existing host database)
 #include "hostdb/hostdb.h"
 #include "hostdb/testing.h"
 
@@ -16,6 +18,8 @@
 #include "reports/stock/stock_sql.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <vector>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -105,9 +109,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::vector<qint64> sizes;
     QString existing;
+    int repeat = 5;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--dir" && i + 1 < argc)
             existing = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, QByteArray(argv[++i]).toInt());
         else
             sizes.push_back(QByteArray(argv[i]).toLongLong());
     }
@@ -150,9 +157,22 @@ int main(int argc, char **argv)
         for (const auto &[name, text] : statements)
             for (bool allDates : {false, true}) {
                 std::printf("  %s statement, company 1, %s\n", name, allDates ? "all dates" : "last 30 days");
-                const Run r = runStatement(conn.get(), *text, allDates, todayDays, true);
-                std::printf("    %lld rows in %.3f s (%.3f s of CPU) = %.0f rows/s\n", static_cast<long long>(r.rows),
-                            r.seconds, r.cpuSeconds, r.seconds > 0 ? r.rows / r.seconds : 0.0);
+                const Run cold = runStatement(conn.get(), *text, allDates, todayDays, true);
+                std::vector<Run> runs;
+                for (int k = 0; k < repeat; ++k)
+                    runs.push_back(runStatement(conn.get(), *text, allDates, todayDays, false));
+                const auto median = [&](double Run::*field) {
+                    std::vector<double> v;
+                    for (const Run &r : runs)
+                        v.push_back(r.*field);
+                    std::sort(v.begin(), v.end());
+                    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+                };
+                const double secs = median(&Run::seconds);
+                std::printf("    %lld rows; first run %.3f s (%.3f s of CPU); median of %d more runs %.3f s"
+                            " (%.3f s of CPU) = %.0f rows/s\n",
+                            static_cast<long long>(cold.rows), cold.seconds, cold.cpuSeconds, repeat, secs,
+                            median(&Run::cpuSeconds), secs > 0 ? cold.rows / secs : 0.0);
             }
         database.setHandle(nullptr);
     }

@@ -13,6 +13,7 @@
 #include "lookup/wordsearchlookup.h"
 #include "platform/application.h"
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
@@ -58,7 +59,8 @@ void waitPainted(FirstPaint &p)
 }
 
 struct Figures {
-    double open = 0, search = 0, scroll = 0;
+    double open = 0, search = 0;
+    double scroll = -1; // -1: the dialog closed with the search (one row found), nothing to page through
 };
 
 // Opens a dialog through run(); inside its loop: the first paint, a search
@@ -100,8 +102,11 @@ Figures measure(Dialog &d, QTableView *grid, const std::function<void()> &search
 
 void print(const char *name, const char *search, const Figures &f)
 {
-    std::printf("%-26s first rows painted %8.1f ms   search (%s) %8.1f ms   10 pages down %7.1f ms\n", name, f.open,
-                search, f.search, f.scroll);
+    std::printf("%-26s first rows painted %8.1f ms   search (%s) %8.1f ms", name, f.open, search, f.search);
+    if (f.scroll >= 0)
+        std::printf("   10 pages down %7.1f ms\n", f.scroll);
+    else
+        std::printf("   (the search closed the dialog: no paging measured)\n");
 }
 
 } // namespace
@@ -159,7 +164,8 @@ int main(int argc, char **argv)
         auto f = measure(
             d, d.DBGrid1,
             [&] {
-                d.Word_Search->setText(QStringLiteral("Item 777777 "));
+                // A row that exists whatever the size (777777 of the default million).
+                d.Word_Search->setText(QStringLiteral("Item %1 ").arg(std::max<qint64>(1, rows * 7 / 9)));
                 d.dispatch([&] { d.B_LocalizaClick(); }); // one row: scans to be sure, then confirms
             },
             [&] { d.Open(sql, 1, 2, 3, lookup::pgWordSearch, QString()); });

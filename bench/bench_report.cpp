@@ -5,8 +5,12 @@
 // analytical layout, a peer: ReportLab's canvas drawing the same rows
 // (bench/bench_report_reportlab.py, run with the system's python3).
 // Each case runs in a child process of its own, so that peak memory is its own.
+// The report's rows read forward only, as the query rows of the preview and
+// orvex-estoque do, so the document keeps every page; the "-seekable" case
+// gives rows that can seek, to show the page budget at work.
 // usage: bench_report [N ...]            (default: 10000 100000 1000000)
-//        bench_report --case KIND N OUT  (one case; KIND analytical|synthetic|floor-analytical|floor-synthetic)
+//        bench_report --case KIND N OUT  (one case; KIND analytical|analytical-seekable|synthetic|
+//                                         floor-analytical|floor-synthetic)
 #include "report/allocator.h"
 #include "report/pdf.h"
 #include "report/painter.h"
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QPageLayout>
@@ -24,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
+#include <map>
 #include <sys/resource.h>
 
 using namespace report;
@@ -31,15 +38,22 @@ using namespace report;
 namespace {
 
 // Analytical rows as Q_Relatorio gives them, generated from the row number.
-// bench_report_reportlab.py generates the same values.
+// bench_report_reportlab.py generates the same values. Like the query rows
+// they cannot seek unless asked to.
 class AnalyticalRows : public RowSource {
 public:
-    explicit AnalyticalRows(qint64 n) : m_n(n) {}
+    AnalyticalRows(qint64 n, bool seekable) : m_n(n), m_seekable(seekable) {}
     int columnCount() const override { return int(cols().size()); }
     QString columnName(int c) const override { return cols().value(c); }
     void rewind() override { m_i = -1; }
     bool next() override { return ++m_i < m_n || (m_i = m_n, false); }
-    bool seek(qint64 row) override { m_i = row - 1; return true; }
+    bool seek(qint64 row) override
+    {
+        if (!m_seekable)
+            return false;
+        m_i = row - 1;
+        return true;
+    }
     Value value(int c) const override
     {
         const qint64 i = m_i;
@@ -74,9 +88,11 @@ public:
 
 private:
     qint64 m_n, m_i = -1;
+    bool m_seekable;
 };
 
-// Synthetic rows: three rows a product, the last with its third slot empty.
+// Synthetic rows: three rows a product, the last with its third slot empty;
+// forward only, as the query rows.
 class SyntheticRows : public RowSource {
 public:
     explicit SyntheticRows(qint64 n) : m_n(n) {}
@@ -84,7 +100,6 @@ public:
     QString columnName(int c) const override { return cols().value(c); }
     void rewind() override { m_i = -1; }
     bool next() override { return ++m_i < m_n || (m_i = m_n, false); }
-    bool seek(qint64 row) override { m_i = row - 1; return true; }
     Value value(int c) const override
     {
         const qint64 i = m_i, product = i / 3, line = i / 20000;
@@ -137,11 +152,25 @@ double cpuSeconds()
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// The resident high-water mark (VmHWM); resetPeak() starts it again from the
+// current size, so that a phase's peak is its own.
 double peakMb()
 {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss / 1024.0;
+}
+
+bool resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 QImage benchLogo()
@@ -151,27 +180,36 @@ QImage benchLogo()
     return im;
 }
 
-std::shared_ptr<Document> makeDoc(stock::StockLayouts &layouts, bool synthetic, qint64 n)
+std::shared_ptr<Document> makeDoc(stock::StockLayouts &layouts, bool synthetic, qint64 n, bool seekable = false)
 {
     if (synthetic)
         return layouts.ppRelatorioSintetico.run(std::make_shared<SyntheticRows>(n));
-    return layouts.ppRelatorioAnalitico.run(std::make_shared<AnalyticalRows>(n));
+    return layouts.ppRelatorioAnalitico.run(std::make_shared<AnalyticalRows>(n, seekable));
 }
 
 // One case, printed as: kind rows pages seconds firstPageMs peakMB bytesPerPage cpuSeconds cacheMB
 int runCase(const QString &kind, qint64 n, const QString &out)
 {
-    const bool synthetic = kind.endsWith(QLatin1String("synthetic"));
+    const bool synthetic = kind.contains(QLatin1String("synthetic"));
     stock::StockLayouts layouts(benchLogo);
     QElapsedTimer t;
     if (!kind.startsWith(QLatin1String("floor"))) {
         const double cpu0 = cpuSeconds();
         t.start();
-        auto doc = makeDoc(layouts, synthetic, n);
-        doc->page(0);
+        auto doc = makeDoc(layouts, synthetic, n, kind.endsWith(QLatin1String("-seekable")));
+        // The first page laid out and drawn, as the floor and the peer count
+        // it: drawn into a PDF of its own, whose time the total leaves out.
+        QElapsedTimer draw;
+        draw.start();
+        {
+            QPdfWriter firstPage(out + QStringLiteral(".first.pdf"));
+            paintPages(*doc, firstPage, 1, 1);
+        }
+        const double drawMs = draw.nsecsElapsed() / 1e6;
+        QFile::remove(out + QStringLiteral(".first.pdf"));
         const double first = t.nsecsElapsed() / 1e6;
         writePdf(*doc, out);
-        const double secs = t.nsecsElapsed() / 1e9;
+        const double secs = (t.nsecsElapsed() / 1e6 - drawMs) / 1e3;
         const int pages = doc->pageCount();
         std::printf("%s %lld %d %.3f %.1f %.1f %.0f %.3f %.1f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
                     double(QFileInfo(out).size()) / pages, cpuSeconds() - cpu0, doc->bytes() / 1048576.0);
@@ -184,13 +222,23 @@ int runCase(const QString &kind, qint64 n, const QString &out)
     struct Item { float x, y; int font; };
     std::vector<std::vector<Item>> items{size_t(pages)};
     std::vector<std::vector<QString>> strings{size_t(pages)};
+    std::map<int, std::pair<FontFace, double>> fonts; // face and point size by font id
     for (int i = 0; i < pages; ++i) {
         const Page *p = doc->page(i);
         for (const TextRun &r : p->texts) {
             items[size_t(i)].push_back({float(r.xMm() * 72 / 25.4), float((r.yMm() + doc->face(r.font).ascentEm() * doc->font(r.font).pointSize * 25.4 / 72) * 72 / 25.4), r.font});
             strings[size_t(i)].push_back(p->text(r));
+            if (!fonts.count(r.font))
+                fonts.emplace(r.font, std::make_pair(doc->face(r.font), double(doc->font(r.font).pointSize)));
         }
     }
+    // The laid-out document goes before drawing: the floor's peak is that of
+    // its strings, positions and drawing alone.
+    const double cacheMb = doc->bytes() / 1048576.0;
+    doc.reset();
+    if (!resetPeak())
+        std::fprintf(stderr, "bench_report: the peak of %s includes its layout (no /proc/self/clear_refs)\n",
+                     qPrintable(kind));
     const double cpu0 = cpuSeconds();
     t.start();
     QPdfWriter writer(out);
@@ -205,8 +253,7 @@ int runCase(const QString &kind, qint64 n, const QString &out)
             writer.newPage();
         for (size_t k = 0; k < items[size_t(i)].size(); ++k) {
             const Item &it = items[size_t(i)][k];
-            const FontFace &face = doc->face(it.font);
-            const double size = doc->font(it.font).pointSize;
+            const auto &[face, size] = fonts.at(it.font);
             glyphs.clear();
             pos.clear();
             double x = it.x;
@@ -227,7 +274,7 @@ int runCase(const QString &kind, qint64 n, const QString &out)
     painter.end();
     const double secs = t.nsecsElapsed() / 1e9;
     std::printf("%s %lld %d %.3f %.1f %.1f %.0f %.3f %.1f\n", qPrintable(kind), n, pages, secs, first, peakMb(),
-                double(QFileInfo(out).size()) / pages, cpuSeconds() - cpu0, doc->bytes() / 1048576.0);
+                double(QFileInfo(out).size()) / pages, cpuSeconds() - cpu0, cacheMb);
     return 0;
 }
 
@@ -297,12 +344,17 @@ int main(int argc, char **argv)
         sizes << a.toLongLong();
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
+    std::printf("Rows read forward only, as the query rows of the preview and orvex-estoque: the document keeps\n"
+                "every page (MB pages). \"-seekable\": rows that can seek, so pages over the budget are dropped.\n"
+                "Peak: resident high-water mark; the floor's counts its drawing only (its layout is freed first).\n"
+                "First page: laid out and drawn (the report into a PDF of its own, left out of the total time;\n"
+                "the floor and ReportLab into their output). Logo: the same 300 x 100 bitmap in all three.\n");
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
     const QString script = QStringLiteral(ORVEX_SOURCE_DIR "/bench/bench_report_reportlab.py");
     for (qint64 n : sizes) {
         std::printf("%lld rows\n", n);
-        for (const char *kind : {"analytical", "floor-analytical", "synthetic", "floor-synthetic"}) {
+        for (const char *kind : {"analytical", "analytical-seekable", "floor-analytical", "synthetic", "floor-synthetic"}) {
             const QString out = dir.filePath(QStringLiteral("%1-%2.pdf").arg(QLatin1String(kind)).arg(n));
             printRow(kind, child(self, {QStringLiteral("--case"), QLatin1String(kind), QString::number(n), out}));
             QFile::remove(out);

@@ -10,6 +10,8 @@ import resource
 import sys
 import time
 
+from PIL import Image
+from reportlab.lib.utils import ImageReader
 from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
@@ -22,6 +24,9 @@ for style, file in FONTS.items():
 ASCENT = 0.905
 PAGE_W, PAGE_H, MARGIN = 210.0, 297.0, 6.35
 EPOCH = datetime.date(1899, 12, 30)
+# The same logo as bench_report's: a 300 x 100 bitmap of one colour, drawn as an
+# image (embedded once, referenced on every page) where the report draws it.
+LOGO = ImageReader(Image.new("RGB", (300, 100), (20, 40, 120)))
 
 
 def row(i):
@@ -80,9 +85,7 @@ def main():
     def start_page():
         p.number += 1
         t = MARGIN
-        p.c.setFillColorRGB(0.08, 0.16, 0.47)
-        p.c.rect((MARGIN + 1.058) * MM, (PAGE_H - t - 0.529 - 16.139) * MM, 47.889 * MM, 16.139 * MM, stroke=0, fill=1)
-        p.c.setFillColorRGB(0, 0, 0)
+        p.c.drawImage(LOGO, (MARGIN + 1.058) * MM, (PAGE_H - t - 0.529 - 16.139) * MM, 47.889 * MM, 16.139 * MM)
         p.text("Relação de Etiquetas Disponíveis por Data Produção (Analítico)", 67.014, t + 10.848, 128.524, 12, "B", "r")
         for cap, left, w, top, field, ftop, fleft in (("Empresa:", 0.265, 10.583, 18.521, "P_CODIGO_EMPRESA", 18.521, 11.377),
                                                      ("Linha:", 4.233, 6.615, 21.96, "P_SEQUENCIAL_LINHA", 22.225, 11.377),
