@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace platform {
@@ -37,15 +39,22 @@ Decimal toDecimal(double v)
     v = std::fabs(v);
     if (v == 0.0 || !std::isfinite(v))
         return d;
-    // 15 significant digits in exponent form: "d.ddddddddddddddde±x".
-    const QString e = QString::number(v, 'e', 14);
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    QString mant = e.left(ePos);
-    mant.remove(QLatin1Char('.'));
-    const int exp = e.mid(ePos + 1).toInt();
-    while (mant.endsWith(QLatin1Char('0')))
-        mant.chop(1);
-    d.digits = mant;
+    // 15 significant digits in exponent form, "d.ddddddddddddddde±x",
+    // correctly rounded (std::to_chars: reports format many numbers).
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const char *end = res.ptr;
+    const char *ePos = std::find(static_cast<const char *>(buf), end, 'e');
+    char mant[16];
+    int n = 0;
+    for (const char *c = buf; c < ePos; ++c)
+        if (*c != '.')
+            mant[n++] = *c;
+    while (n > 0 && mant[n - 1] == '0')
+        --n;
+    int exp = 0;
+    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end, exp);
+    d.digits = QString::fromLatin1(mant, n);
     d.pointPos = exp + 1;
     return d;
 }
