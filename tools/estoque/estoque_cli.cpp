@@ -86,7 +86,8 @@ QString usage()
 {
     return QStringLiteral(
         "usage: orvex-estoque --db DIR --empresa N [--linha CODE] [--produto CODE]\n"
-        "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] --pdf FILE\n");
+        "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME] --pdf FILE\n"
+        "Runs as the database user NAME (else $USER), who must be granted the company.\n");
 }
 
 bool parseArguments(const QStringList &args, Options &o, QString &error)
