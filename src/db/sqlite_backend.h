@@ -14,8 +14,8 @@
 // - SET ROLE name IDENTIFIED BY password runs SELECT ORA_SET_ROLE('NAME', 'password'):
 //   the stored code registers ORA_SET_ROLE(role, password) and raises an error
 //   (sqlite3_result_error, e.g. "ORA-01979: missing or invalid password for role")
-//   when the password is wrong. An unquoted password is upper-cased, a quoted
-//   one ("pw") keeps its case, a bound one (?N) is passed as bound. Error texts
+//   when the password is wrong. A password keeps its case, quoted ("pw") or
+//   not, as Oracle's do; a bound one (?N) is passed as bound. Error texts
 //   carry the statement with the password masked.
 // - Errors raised by stored code with sqlite3_result_error reach the caller as
 //   EDatabaseError whose message starts with that text.
