@@ -76,15 +76,16 @@ void dbSync(void *handleBanco)
     data::TDataModule_Library *dm = data::DataModule_Library;
     if (!dm)
         throw platform::Exception(QStringLiteral("O módulo de dados não existe."));
+    // Checked before anything changes: a null handle leaves Database1 as it was.
+    auto *handle = static_cast<db::EngineHandle>(handleBanco);
+    if (!handle)
+        throw platform::EDatabaseError(QStringLiteral("DBSync recebeu um handle de banco de dados nulo."));
     // 1, 2: the application's window and the error dialog as exception handler.
     app.mainWindow();
     installErrorHandler();
     // 3: datasets closed; a host handle is dropped, a connection of our own closed.
     db::Database &database = *dm->Database1;
     database.close();
-    auto *handle = static_cast<db::EngineHandle>(handleBanco);
-    if (!handle)
-        throw platform::EDatabaseError(QStringLiteral("DBSync recebeu um handle de banco de dados nulo."));
     // 4, 5: the session rows, read and deleted through the host's connection.
     database.setHandle(handle);
     const QString text = data::ParametrosSessaoBDE();

@@ -164,9 +164,31 @@ TEST_F(Module, DBSyncFailureKeepsTheHandleAndTheParameters)
     EXPECT_EQ(database1().handle(), conn.get());
     EXPECT_EQ(database1().params(), QStringList{"LANGUAGE=3"});
     EXPECT_EQ(language(), 3);
-    // A null handle is refused rather than taken as "connect by yourself".
-    EXPECT_THROW(dbSync(nullptr, nullptr, nullptr), platform::Exception);
+}
+
+TEST_F(Module, DBSyncRefusesANullHandleAndChangesNothing)
+{
+    // Before any DBSync: the design-time list stays and nothing is connected.
+    const QStringList designTime = database1().params();
+    EXPECT_THROW(dbSync(nullptr, nullptr, nullptr), platform::EDatabaseError);
     EXPECT_FALSE(database1().connected());
+    EXPECT_EQ(database1().params(), designTime);
+    EXPECT_FALSE(platform::Application::instance().hasExceptionHandler());
+
+    // After a good one: Database1 stays attached to the host's handle, with its
+    // parameters and the language, and keeps answering queries.
+    writeSessionRow("*BDE*LANGUAGE", "2", 1);
+    dbSync(nullptr, conn.get(), nullptr);
+    ASSERT_EQ(language(), 2);
+    writeSessionRow("*BDE*LANGUAGE", "3", 1); // not consumed by the refused call
+    EXPECT_THROW(dbSync(nullptr, nullptr, nullptr), platform::EDatabaseError);
+    EXPECT_EQ(database1().handle(), conn.get());
+    EXPECT_EQ(database1().params(), QStringList{"LANGUAGE=2"});
+    EXPECT_EQ(language(), 2);
+    db::Query q;
+    q.setSql({"select count(*) from orvex.orvex_session where name like '*BDE*%'"});
+    ASSERT_NO_THROW(q.open());
+    EXPECT_EQ(q.fields(0).asString(), "1");
 }
 
 TEST_F(Module, LibExitReleasesAndTheHandlerNeverReachesTheDestroyedDialog)
