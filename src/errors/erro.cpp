@@ -131,6 +131,7 @@ void TF_Erro::messageRoad(const QString &raw)
     }
     m_sMensagemTecnica = raw;
     setMemoText(lookupMessage(raw));
+    platform::writeToStandardError(windowTitle(), m_memoLines.join(QLatin1Char('\n')));
     showModalCentered();
 }
 

@@ -2,6 +2,7 @@
 #include "forms/enterrule.h"
 #include "platform/application.h"
 #include "platform/glyphs.h"
+#include <QEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -28,6 +29,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget *parent) : platform::TForm(parent)
     p.setColor(QPalette::Window, btnFace());
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
+    // Every window of the chain opens at the screen's centre.
+    SetScreenCenter(true);
 
     m_toolBar = buildToolBar(this);
     Panel_ToolBar = m_toolBar.Panel_ToolBar;
@@ -63,7 +66,30 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
 
     OnCreate = [this](QObject *s) { FormCreate(s); };
     OnShow = [this](QObject *s) { FormShow(s); };
+    OnDestroy = [this](QObject *s) { FormDestroy(s); };
     OnKeyPress = [this](QObject *s, QChar &key) { FormKeyPress(s, key); };
+}
+
+TF_Single_Form5::~TF_Single_Form5()
+{
+    RunDestroyEvent();
+}
+
+void TF_Single_Form5::RunDestroyEvent()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (OnDestroy)
+        platform::runHandler([this] { OnDestroy(this); }, this);
+}
+
+bool TF_Single_Form5::event(QEvent *e)
+{
+    // A released window (deleteLater) still has all of its parts here.
+    if (e->type() == QEvent::DeferredDelete)
+        RunDestroyEvent();
+    return TF_Global_Form5::event(e);
 }
 
 void TF_Single_Form5::FormCreate(QObject *)

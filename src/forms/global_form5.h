@@ -37,14 +37,30 @@ public:
     platform::TPopupMenu *PopupMenu3;
     platform::TMenuItem *Sair1;
 
+    ~TF_Single_Form5() override;
+
+    // The destroy event: runs once, before the window goes (on its release,
+    // or at the latest in this destructor). Bound to FormDestroy; a derived
+    // window binding its own handler calls FormDestroy first, and one whose
+    // handler reads its own members calls RunDestroyEvent() first thing in its
+    // destructor.
+    platform::TNotifyEvent OnDestroy;
+    void RunDestroyEvent();
+
     // Handlers bound in the window's definition; derived windows handling
-    // create or show themselves call these first.
+    // create, show or destroy themselves call these first.
     void FormCreate(QObject *sender);
     void FormShow(QObject *sender);
     void FormDestroy(QObject *sender);
     void FormKeyPress(QObject *sender, QChar &key);
     void B_SairClick(QObject *sender);
     void Sair1Click(QObject *sender);
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    bool m_destroyed = false;
 };
 
 class TF_Consult_Form5 : public TF_Single_Form5 {

@@ -7,9 +7,11 @@
 #include "report/viewer.h"
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
@@ -210,6 +212,15 @@ void TF_Preview::AttachReport(report::Report &report, std::shared_ptr<report::Ro
 void TF_Preview::Execute(report::Report &report, std::shared_ptr<report::RowSource> rows)
 {
     AttachReport(report, std::move(rows));
+    // Restored, the window stands at the screen's centre: place it there
+    // before maximising, which keeps that place as its normal geometry.
+    if (!(windowState() & Qt::WindowMaximized)) {
+        if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            QRect g(QPoint(), size());
+            g.moveCenter(s->availableGeometry().center());
+            move(g.topLeft());
+        }
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     ShowModal();
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -12,15 +13,16 @@ namespace {
 
 MessageBoxResponder g_responder;
 
-const std::array<const char *, 15> kBuiltInTexts = {
+const std::array<const char *, 16> kBuiltInTexts = {
     "Warning", "Error", "Information", "Confirm",
     "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help",
+    "Não foi possível imprimir %1",
 };
 
-std::array<QString, 15> &texts()
+std::array<QString, 16> &texts()
 {
-    static std::array<QString, 15> t = [] {
-        std::array<QString, 15> a;
+    static std::array<QString, 16> t = [] {
+        std::array<QString, 16> a;
         for (size_t i = 0; i < a.size(); ++i)
             a[i] = QString::fromUtf8(kBuiltInTexts[i]);
         return a;
@@ -118,6 +120,14 @@ int showReal(const MessageBoxRequest &r)
 
 } // namespace
 
+void writeToStandardError(const QString &caption, const QString &text)
+{
+    // Line breaks kept, so that a multi-line message reads as it does in the box.
+    const QByteArray line = (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 int messageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, const QString &caption)
 {
     MessageBoxRequest r;
@@ -125,6 +135,8 @@ int messageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, cons
     r.text = text;
     r.caption = caption.isEmpty() ? defaultCaption(type) : caption;
     r.buttons = buttons;
+    // A box nobody can see (no display, a headless run) still says why it waits.
+    writeToStandardError(r.caption, r.text);
     if (g_responder)
         return g_responder(r);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -39,10 +39,14 @@ struct MessageBoxRequest {
 
 // Shows a modal message box and returns the modal result of the pressed button
 // (mrOk, mrYes, ... from platform/application.h); closing it without a button
-// gives mrCancel, or mrNo / mrOk when the box has no Cancel.
+// gives mrCancel, or mrNo / mrOk when the box has no Cancel. The caption and
+// text also go to standard error (with a responder installed too).
 int messageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, const QString &caption = {});
 // A plain message with an OK button under the application's title.
 void showMessage(const QString &text);
+// One line "caption: text" on standard error: what every message box and
+// error dialog writes, so that a run without a display says why it waits.
+void writeToStandardError(const QString &caption, const QString &text);
 
 // The responder answers instead of a window; an empty responder restores the
 // real message boxes. Returns the previous responder.
@@ -50,10 +54,13 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest &)>;
 MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
 
 // The platform's standard texts of message boxes (titles and button captions),
-// replaced by the language tables when the language changes.
+// replaced by the language tables when the language changes; and the
+// module's own messages raised below its windows ("%1" an argument), in
+// Portuguese until a language is applied.
 enum class StdText {
     Warning, Error, Information, Confirm,
     Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help,
+    CannotPrint, // "%1": the document's name
 };
 QString stdText(StdText id);
 void setStdText(StdText id, const QString &text);
