@@ -1,6 +1,7 @@
 #include "data/datamodule.h"
 #include "data/settings.h"
 #include "db/query.h"
+#include "i18n/systemtexts.h"
 #include "platform/application.h"
 #include "platform/format.h"
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner, const QString &programD
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main = new i18n::LangDispatcher(QString::fromLatin1(i18n::kMainDispatcherName), this);
+    // Qt's own texts and our messages below the windows follow the language too.
+    new i18n::SystemTexts(siLangDispatcher_Main, this);
 
     Database1 = std::make_unique<db::Database>(kDatabaseName, QStringLiteral("Default"));
     Database1->setDriverName(QStringLiteral("ORACLE"));

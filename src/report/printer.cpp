@@ -1,12 +1,16 @@
 #include "report/printer.h"
 
 #include "platform/exceptions.h"
+#include "platform/messagebox.h"
 #include "report/painter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace report {
 
@@ -52,8 +56,24 @@ void setupPrinter(QPrinter &printer, const Layout &layout)
         printer.setPrinterName(layout.printerName);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(layout.documentName + QStringLiteral(".pdf"));
+        printer.setOutputFileName(defaultOutputFile(layout));
     }
+}
+
+QString defaultOutputFile(const Layout &layout)
+{
+    // Never relative: the host's working directory is nobody's choice.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    QString name = layout.documentName.trimmed();
+    // A name, never a path: separators and leading dots cannot lead elsewhere.
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("Report");
+    return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
 }
 
 bool printDocument(Document &doc, QWidget *parent)
@@ -71,7 +91,7 @@ bool printDocument(Document &doc, QWidget *parent)
         last = printer.toPage();
     }
     if (paintPages(doc, printer, first, last) < 0)
-        throw platform::Exception(QStringLiteral("Cannot print %1").arg(doc.layout().documentName));
+        throw platform::Exception(platform::stdText(platform::StdText::CannotPrint).arg(doc.layout().documentName));
     return true;
 }
 

@@ -19,8 +19,12 @@ using PrintDialog = std::function<bool(QPrinter &printer, int pageCount)>;
 PrintDialog setPrintDialog(PrintDialog dialog);
 
 // Paper, document name and output for the layout: the default printer, or a
-// PDF file named after the document when the machine has no printer.
+// PDF file named after the document when the machine has no printer
+// (defaultOutputFile).
 void setupPrinter(QPrinter &printer, const Layout &layout);
+// The absolute path of that file: the document's name with ".pdf" in the
+// user's documents folder (the home folder when there is none).
+QString defaultOutputFile(const Layout &layout);
 
 // Asks through the dialog and prints the chosen pages. False when cancelled;
 // throws platform::Exception when printing fails.
