@@ -54,6 +54,32 @@ QString description(const db::Value &v)
     return v.asString();
 }
 
+// The shared lookup dialog. LibExit destroys it while a modeless report
+// window may live on; that window's lookups then fail with a clear error.
+lookup::TF_PesquisaGlobal5 &pesquisaGlobal5()
+{
+    if (!lookup::F_PesquisaGlobal5)
+        throw platform::Exception(QStringLiteral(
+            "O diálogo de pesquisa F_PesquisaGlobal5 não existe mais: o módulo RProdutoEstoque já foi liberado (LibExit)."));
+    return *lookup::F_PesquisaGlobal5;
+}
+
+// A lookup result as a number: a value that is not one is the platform's
+// conversion error, never a silent 0.
+double lookupNumber(const QVariant &r)
+{
+    switch (r.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return r.toDouble();
+    default:
+        return platform::StrToFloat(r.toString());
+    }
+}
+
 } // namespace
 
 TF_RProdutoEstoque::TF_RProdutoEstoque(QWidget *parent)
@@ -163,7 +189,9 @@ void TF_RProdutoEstoque::FormShow(QObject *sender)
 
 QString TF_RProdutoEstoque::productText() const
 {
-    return QString::number(qint64(NumEdit1->Value()));
+    // Float to text to integer, as the platform converts: a value out of the
+    // integer range or with a fraction is its conversion error.
+    return platform::IntToStr(platform::StrToInt(platform::FloatToStr(NumEdit1->Value())));
 }
 
 FormInputs TF_RProdutoEstoque::inputs() const
@@ -242,17 +270,17 @@ void TF_RProdutoEstoque::e_LinhaKeyDown(QObject *, int &key, Qt::KeyboardModifie
 void TF_RProdutoEstoque::SpeedButton4Click(QObject *)
 {
     NumEdit1->setFocus(Qt::OtherFocusReason);
-    const QVariant r = lookup::F_PesquisaGlobal5->Open(productLookupStatement(), 1, 2, 3, lookup::pgWordSearch, QString());
+    const QVariant r = pesquisaGlobal5().Open(productLookupStatement(), 1, 2, 3, lookup::pgWordSearch, QString());
     if (r.isNull() || !r.isValid())
         return;
-    NumEdit1->SetValue(r.toDouble());
+    NumEdit1->SetValue(lookupNumber(r));
     NumEdit1Exit(NumEdit1);
 }
 
 void TF_RProdutoEstoque::SpeedButton2Click(QObject *)
 {
     e_Linha->setFocus(Qt::OtherFocusReason);
-    const QVariant r = lookup::F_PesquisaGlobal5->Open(lineLookupStatement(), 1, 2, 3, lookup::pgWordSearch, QString());
+    const QVariant r = pesquisaGlobal5().Open(lineLookupStatement(), 1, 2, 3, lookup::pgWordSearch, QString());
     if (r.isNull() || !r.isValid())
         return;
     e_Linha->setText(r.toString());
