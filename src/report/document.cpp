@@ -3,7 +3,9 @@
 #include "platform/format.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <deque>
+#include <limits>
 
 namespace report {
 
@@ -24,6 +26,7 @@ struct CBand {
     const Band *band = nullptr;
     std::vector<CElement> els;
     bool hasMemo = false;
+    bool hasPageNumber = false; // captions of the band may give way to it
     bool present() const { return band && (band->height > 0 || !band->elements.empty()); }
 };
 
@@ -100,7 +103,18 @@ private:
     double groupHeight(int g, const Row &first);
     void place(const CBand &b, const Row *row);
     void emitBand(const CBand &b, const Row *row, double top);
+    // Where a text may be drawn, in mm across the page: glyphs wholly outside
+    // are dropped; with wholeGlyphs a glyph that crosses an edge is dropped
+    // too, else it is clipped there.
+    struct TextBounds {
+        double left, right;
+        bool wholeGlyphs = false;
+    };
     void emitText(const CElement &ce, QStringView s, double x0, double y0);
+    void emitText(const CElement &ce, QStringView s, double x, double y0, TextBounds bounds);
+    // Captions that give way to a page number grown out of its box: the
+    // right edge each caption of the band may reach (infinity: its own).
+    std::vector<double> captionLimits(const CBand &b, double left, std::vector<double> &shifts) const;
     QString fieldText(const Element &e, const Value &v) const;
     void startPage(const Row *row);
     void finishPage(const Row *row);
@@ -199,6 +213,7 @@ CBand Producer::compile(const Band &b)
     for (const Element &e : b.elements) {
         CElement ce;
         ce.e = &e;
+        cb.hasPageNumber = cb.hasPageNumber || (e.kind == ElementKind::SystemValue && e.system == SystemKind::PageNumber);
         switch (e.kind) {
         case ElementKind::Field:
         case ElementKind::Memo:
@@ -384,29 +399,148 @@ QString Producer::fieldText(const Element &e, const Value &v) const
     return {};
 }
 
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Room kept between a caption and the page number it gives way to.
+constexpr double kGiveWayGapMm = 0.4;
+
+double alignedLeft(const Element &e, double x0, double w)
+{
+    if (e.align == Align::Right)
+        return x0 + e.rect.width - w;
+    if (e.align == Align::Center)
+        return x0 + (e.rect.width - w) / 2;
+    return x0;
+}
+
+double lineHeightMm(const FontFace &face, const Font &font)
+{
+    return face.lineSpacingEm() * font.pointSize * kMmPerPoint;
+}
+
+} // namespace
+
+// Values (fields, sums, memo lines, the print date) stay inside their boxes.
+// Captions are the layout's own words, sized for them: they are drawn whole
+// unless a page number needs their room. A page number keeps its alignment
+// edge and grows out of its box as the count of pages grows.
 void Producer::emitText(const CElement &ce, QStringView s, double x0, double y0)
+{
+    const Element &e = *ce.e;
+    const bool pageNumber = e.kind == ElementKind::SystemValue && e.system == SystemKind::PageNumber;
+    if (e.kind == ElementKind::Text || pageNumber) {
+        const double w = textWidthMm(m_doc.face(ce.font), e.font, s);
+        emitText(ce, s, alignedLeft(e, x0, w), y0, {-kInfinity, kInfinity});
+        return;
+    }
+    const double w = textWidthMm(m_doc.face(ce.font), e.font, s);
+    emitText(ce, s, alignedLeft(e, x0, w), y0, {x0, x0 + e.rect.width});
+}
+
+void Producer::emitText(const CElement &ce, QStringView s, double x, double y0, TextBounds bounds)
 {
     if (s.isEmpty())
         return;
     const Element &e = *ce.e;
-    const double w = textWidthMm(m_doc.face(ce.font), e.font, s);
-    double x = x0;
-    if (e.align == Align::Right)
-        x = x0 + e.rect.width - w;
-    else if (e.align == Align::Center)
-        x = x0 + (e.rect.width - w) / 2;
-    m_page->addText(x, y0, quint8(ce.font), s);
+    const FontFace &face = m_doc.face(ce.font);
+    const double scale = e.font.pointSize * kMmPerPoint;
+    constexpr double eps = 1e-6;
+    const double w = face.widthEm(s) * scale;
+    if (x >= bounds.left - eps && x + w <= bounds.right + eps) {
+        m_page->addText(x, y0, quint8(ce.font), s);
+        return;
+    }
+    // Only the glyphs that show are kept, so a long value costs no more
+    // memory than one that fits.
+    qsizetype first = -1, last = -1;
+    double firstX = 0, lastEnd = 0, cx = x;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const double adv = face.glyph(s[i].unicode()).advance * scale;
+        const bool shows = bounds.wholeGlyphs ? cx >= bounds.left - eps && cx + adv <= bounds.right + eps
+                                              : cx + adv > bounds.left + eps && cx < bounds.right - eps;
+        if (shows) {
+            if (first < 0) {
+                first = i;
+                firstX = cx;
+            }
+            last = i;
+            lastEnd = cx + adv;
+        }
+        cx += adv;
+    }
+    if (first < 0)
+        return;
+    m_page->addText(firstX, y0, quint8(ce.font), s.sliced(first, last - first + 1));
+    if (firstX < bounds.left - eps || lastEnd > bounds.right + eps)
+        m_page->clipLastText(std::max(bounds.left, 0.0), std::min(bounds.right, 655.35));
+}
+
+std::vector<double> Producer::captionLimits(const CBand &b, double left, std::vector<double> &shifts) const
+{
+    std::vector<double> limits(b.els.size(), kInfinity);
+    shifts.assign(b.els.size(), 0);
+    for (const CElement &num : b.els) {
+        const Element &n = *num.e;
+        if (n.kind != ElementKind::SystemValue || n.system != SystemKind::PageNumber)
+            continue;
+        const FontFace &nface = m_doc.face(num.font);
+        const QString text = QString::number(m_page->number);
+        const double nLeft = alignedLeft(n, left + n.rect.left, textWidthMm(nface, n.font, text));
+        const double nTop = n.rect.top, nBottom = n.rect.top + lineHeightMm(nface, n.font);
+        for (size_t i = 0; i < b.els.size(); ++i) {
+            const Element &c = *b.els[i].e;
+            if (c.kind != ElementKind::Text || &c == &n)
+                continue;
+            const FontFace &cface = m_doc.face(b.els[i].font);
+            const double cTop = c.rect.top, cBottom = c.rect.top + lineHeightMm(cface, c.font);
+            const double cx0 = left + c.rect.left;
+            if (cBottom <= nTop || cTop >= nBottom || cx0 >= nLeft)
+                continue; // not on its line, or not on its left
+            const double limit = nLeft - kGiveWayGapMm;
+            const double cLeft = alignedLeft(c, cx0, textWidthMm(cface, c.font, c.text));
+            const double cRight = cLeft + textWidthMm(cface, c.font, c.text);
+            if (cRight <= limit)
+                continue;
+            // First into the free room on its left (up to the box of the
+            // element before it on the line), then cut at whole glyphs.
+            double room = cLeft - left;
+            for (const CElement &o : b.els) {
+                const Element &oe = *o.e;
+                if (&oe == &c || &oe == &n || oe.kind == ElementKind::Line || oe.kind == ElementKind::Box)
+                    continue;
+                const double oRight = left + oe.rect.left + oe.rect.width;
+                const double oTop = oe.rect.top;
+                const double oBottom = oe.rect.top + (o.font >= 0 ? lineHeightMm(m_doc.face(o.font), oe.font) : oe.rect.height);
+                if (oBottom <= cTop || oTop >= cBottom || oRight > cLeft + 1e-6)
+                    continue;
+                room = std::min(room, cLeft - oRight);
+            }
+            shifts[i] = std::min(std::max(room, 0.0), cRight - limit);
+            limits[i] = std::min(limits[i], limit);
+        }
+    }
+    return limits;
 }
 
 void Producer::emitBand(const CBand &b, const Row *row, double top)
 {
     const double left = m_doc.m_layout.page.marginLeft;
-    for (const CElement &ce : b.els) {
+    std::vector<double> shifts, limits;
+    if (b.hasPageNumber)
+        limits = captionLimits(b, left, shifts);
+    for (size_t i = 0; i < b.els.size(); ++i) {
+        const CElement &ce = b.els[i];
         const Element &e = *ce.e;
         const double x0 = left + e.rect.left, y0 = top + e.rect.top;
         switch (e.kind) {
         case ElementKind::Text:
-            emitText(ce, e.text, x0, y0);
+            if (!limits.empty() && limits[i] < kInfinity) {
+                const double w = textWidthMm(m_doc.face(ce.font), e.font, e.text);
+                emitText(ce, e.text, alignedLeft(e, x0, w) - shifts[i], y0, {-kInfinity, limits[i], true});
+            } else {
+                emitText(ce, e.text, x0, y0);
+            }
             break;
         case ElementKind::Field:
             if (row && ce.slot >= 0)

@@ -43,6 +43,23 @@ void Page::addText(double xMm, double yMm, quint8 font, QStringView text)
     texts.push_back(r);
 }
 
+void Page::clipLastText(double leftMm, double rightMm)
+{
+    if (texts.empty())
+        return;
+    const auto run = quint32(texts.size() - 1);
+    if (!clips.empty() && clips.back().run == run)
+        clips.pop_back();
+    clips.push_back({run, toUnits(leftMm), toUnits(rightMm)});
+}
+
+const TextClip *Page::clipOf(size_t run) const
+{
+    auto it = std::lower_bound(clips.begin(), clips.end(), run,
+                               [](const TextClip &c, size_t r) { return c.run < r; });
+    return it != clips.end() && it->run == run ? &*it : nullptr;
+}
+
 QStringView Page::textView(const TextRun &run, QString &buf) const
 {
     const char *p = m_pool.constData() + run.offset;
@@ -73,6 +90,7 @@ QStringList Page::allTexts() const
 void Page::squeeze()
 {
     texts.shrink_to_fit();
+    clips.shrink_to_fit();
     lines.shrink_to_fit();
     boxes.shrink_to_fit();
     images.shrink_to_fit();
@@ -81,7 +99,8 @@ void Page::squeeze()
 
 size_t Page::bytes() const
 {
-    return sizeof(Page) + texts.capacity() * sizeof(TextRun) + lines.capacity() * sizeof(LineItem)
+    return sizeof(Page) + texts.capacity() * sizeof(TextRun) + clips.capacity() * sizeof(TextClip)
+        + lines.capacity() * sizeof(LineItem)
         + boxes.capacity() * sizeof(BoxItem) + images.capacity() * sizeof(ImageItem) + size_t(m_pool.capacity());
 }
 

@@ -24,6 +24,15 @@ struct TextRun {
 };
 static_assert(sizeof(TextRun) == 12);
 
+// A text run drawn only between left and right: a value longer than its
+// element's box. Kept apart from the runs, which mostly need none.
+struct TextClip {
+    quint32 run = 0;           // index in Page::texts
+    quint16 left = 0, right = 0; // 0.01 mm
+    double leftMm() const { return left / 100.0; }
+    double rightMm() const { return right / 100.0; }
+};
+
 struct LineItem {
     float x1, y1, x2, y2; // mm, the centre line
     float widthPt;
@@ -47,12 +56,17 @@ class Page {
 public:
     int number = 0; // 1-based
     std::vector<TextRun> texts;
+    std::vector<TextClip> clips; // ascending by run
     std::vector<LineItem> lines;
     std::vector<BoxItem> boxes;
     std::vector<ImageItem> images;
 
     // Texts longer than 65535 characters are cut there.
     void addText(double xMm, double yMm, quint8 font, QStringView text);
+    // Clips the run added last to [leftMm, rightMm].
+    void clipLastText(double leftMm, double rightMm);
+    // The clip of a run, nullptr when it is drawn whole.
+    const TextClip *clipOf(size_t run) const;
     QString text(const TextRun &run) const;
     // Characters of a run, widened to UTF-16 into buf when stored as Latin-1.
     QStringView textView(const TextRun &run, QString &buf) const;

@@ -41,10 +41,31 @@ void paintPage(QPainter &p, const Document &doc, const Page &page, const QRectF 
         p.drawLine(QPointF(l.x1 * kPointsPerMm, l.y1 * kPointsPerMm), QPointF(l.x2 * kPointsPerMm, l.y2 * kPointsPerMm));
     }
 
-    // One glyph run per font of the page.
+    // One glyph run per font of the page for the runs drawn whole; each
+    // clipped run on its own, inside its clip.
     thread_local std::vector<quint32> glyphs;
     thread_local std::vector<QPointF> positions;
     QString buf;
+    auto addGlyphs = [&](const TextRun &r, const FontFace &face, double size, double ascent) {
+        double x = r.xMm() * kPointsPerMm;
+        const double y = r.yMm() * kPointsPerMm + ascent;
+        for (QChar c : page.textView(r, buf)) {
+            const FontFace::Glyph g = face.glyph(c.unicode());
+            glyphs.push_back(g.index);
+            positions.emplace_back(x, y);
+            x += g.advance * size;
+        }
+    };
+    auto draw = [&](const Font &font, const FontFace &face, double size) {
+        if (glyphs.empty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(face.rawFont(size));
+        run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
+        p.setPen(QColor::fromRgb(font.color));
+        p.drawGlyphRun(QPointF(0, 0), run);
+    };
+    const double paperHeight = ps.height * kPointsPerMm;
     for (int f = 0; f < doc.fontCount(); ++f) {
         glyphs.clear();
         positions.clear();
@@ -52,25 +73,29 @@ void paintPage(QPainter &p, const Document &doc, const Page &page, const QRectF 
         const FontFace &face = doc.face(f);
         const double size = font.pointSize;
         const double ascent = face.ascentEm() * size;
-        for (const TextRun &r : page.texts) {
-            if (r.font != f)
+        auto clip = page.clips.begin();
+        for (size_t i = 0; i < page.texts.size(); ++i) {
+            const TextRun &r = page.texts[i];
+            while (clip != page.clips.end() && clip->run < i)
+                ++clip;
+            if (r.font != f || (clip != page.clips.end() && clip->run == i))
                 continue;
-            double x = r.xMm() * kPointsPerMm;
-            const double y = r.yMm() * kPointsPerMm + ascent;
-            for (QChar c : page.textView(r, buf)) {
-                const FontFace::Glyph g = face.glyph(c.unicode());
-                glyphs.push_back(g.index);
-                positions.emplace_back(x, y);
-                x += g.advance * size;
-            }
+            addGlyphs(r, face, size, ascent);
         }
-        if (glyphs.empty())
-            continue;
-        QGlyphRun run;
-        run.setRawFont(face.rawFont(size));
-        run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
-        p.setPen(QColor::fromRgb(font.color));
-        p.drawGlyphRun(QPointF(0, 0), run);
+        draw(font, face, size);
+    }
+    for (const TextClip &c : page.clips) {
+        const TextRun &r = page.texts[c.run];
+        const Font &font = doc.font(r.font);
+        const FontFace &face = doc.face(r.font);
+        glyphs.clear();
+        positions.clear();
+        addGlyphs(r, face, font.pointSize, face.ascentEm() * font.pointSize);
+        p.save();
+        p.setClipRect(QRectF(c.leftMm() * kPointsPerMm, 0, (c.rightMm() - c.leftMm()) * kPointsPerMm, paperHeight),
+                      Qt::IntersectClip);
+        draw(font, face, font.pointSize);
+        p.restore();
     }
     p.restore();
 }

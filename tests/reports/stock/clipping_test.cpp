@@ -1,0 +1,195 @@
+// Long values stay inside their boxes on the printed page, and the footer's
+// page number keeps its right edge with "Pagina" clear of it, at any count of
+// pages. Checked on the produced pages (display lists) of the real layouts.
+#include "reports/stock/stock_layouts.h"
+#include "platform/format.h"
+#include "report/document.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+constexpr double kMargin = 6.35;
+
+// What a run shows across the page, in mm: its advance, cut by its clip.
+struct Shown {
+    QString text;
+    double left, right, top;
+};
+
+std::vector<Shown> shownRuns(Document &doc, int index)
+{
+    std::vector<Shown> out;
+    const Page *p = doc.page(index);
+    if (!p)
+        return out;
+    for (size_t i = 0; i < p->texts.size(); ++i) {
+        const TextRun &r = p->texts[i];
+        double left = r.xMm(), right = r.xMm() + doc.widthMm(*p, r);
+        if (const TextClip *c = p->clipOf(i)) {
+            left = std::max(left, c->leftMm());
+            right = std::min(right, c->rightMm());
+        }
+        out.push_back({p->text(r), left, right, r.yMm()});
+    }
+    return out;
+}
+
+// Runs on one line whose shown parts overlap.
+QStringList overlaps(const std::vector<Shown> &runs)
+{
+    QStringList out;
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t j = i + 1; j < runs.size(); ++j) {
+            const Shown &a = runs[i], &b = runs[j];
+            if (std::abs(a.top - b.top) < 2.0 && a.left < b.right - 0.01 && b.left < a.right - 0.01)
+                out << a.text + QStringLiteral(" / ") + b.text;
+        }
+    return out;
+}
+
+const QString kLongDescription = QStringLiteral(
+    "PICANHA BOVINA RESFRIADA EMBALADA A VACUO PECA INTEIRA COM CAPA DE GORDURA "
+    "SELECIONADA PARA EXPORTACAO LOTE ESPECIAL DE CLIENTE PREFERENCIAL CX 20KG");
+const QString kLongLine = QStringLiteral("LINHA DE CORTES ESPECIAIS BOVINOS RESFRIADOS E CONGELADOS PARA EXPORTACAO E MERCADO INTERNO");
+const QString kLongUser = QStringLiteral("USUARIO_COM_UM_NOME_MUITO_MAIS_LONGO_QUE_O_ESPACO_DO_RODAPE");
+const QString kLongCompany = QStringLiteral("( 01) FRIGORIFICO MODELO INDUSTRIA E COMERCIO DE CARNES E DERIVADOS LTDA "
+                                            "FILIAL CENTRO OESTE UNIDADE DE ABATE E DESOSSA");
+
+std::shared_ptr<VectorRowSource> longAnalyticalRows()
+{
+    const QStringList cols{"LINHA", "DESCRICAO_LINHA", "PALLET", "PRODUTO", "DESCRICAO", "QTDE_CAIXAS", "QTDE_PESO",
+                           "QTDE_PECAS", "DATA_FABRICACAO", "NUMERO_CAIXA", "QTDE_DIAS", "USUARIO", "P_CODIGO_EMPRESA",
+                           "P_SEQUENCIAL_LINHA", "P_CODIGO_PRODUTO", "P_PERIODO"};
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({Value::fromInt(123456789), Value::fromText(kLongLine), Value::fromInt(1234567890),
+                        Value::fromText(QStringLiteral("1234567890123456")), Value::fromText(kLongDescription),
+                        Value::fromInt(1), Value::fromFloat(123456789.5), Value::fromInt(1234567890),
+                        Value::fromDateTime(platform::EncodeDate(2026, 12, 1)), Value::fromInt(1234567890 + i),
+                        Value::fromFloat(123456789), Value::fromText(kLongUser), Value::fromText(kLongCompany),
+                        Value::fromText(kLongLine), Value::fromText(kLongDescription),
+                        Value::fromText(QStringLiteral("01/12/2026 à 15/12/2026"))});
+    return std::make_shared<VectorRowSource>(cols, rows);
+}
+
+std::shared_ptr<VectorRowSource> longSyntheticRows()
+{
+    const QStringList cols{"CODIGO_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "RAZAO_SOCIAL",
+                           "TOTAL_PESO", "TOTAL_QUANTIDADE", "TOTAL_CAIXAS", "DATA_1", "DATA_2", "DATA_3", "PESO_1",
+                           "PESO_2", "PESO_3", "QTDE_DIAS_1", "QTDE_DIAS_2", "QTDE_DIAS_3", "CAIXAS_1", "CAIXAS_2",
+                           "CAIXAS_3", "USUARIO", "P_CODIGO_EMPRESA", "P_SEQUENCIAL_LINHA", "P_CODIGO_PRODUTO", "P_PERIODO"};
+    const Value date = Value::fromDateTime(platform::EncodeDate(2026, 12, 1));
+    const Value big = Value::fromFloat(123456789.5);
+    std::vector<std::vector<Value>> rows;
+    rows.push_back({Value::fromText(QStringLiteral("123456789012")), Value::fromText(kLongLine),
+                    Value::fromText(QStringLiteral("1234567890123456")), Value::fromText(kLongDescription),
+                    Value::fromText(kLongCompany), big, big, big, date, date, date, big, big, big, big, big, big,
+                    big, big, big, Value::fromText(kLongUser), Value::fromText(kLongCompany), Value::fromText(kLongLine),
+                    Value::fromText(kLongDescription), Value::fromText(QStringLiteral("01/12/2026 à 15/12/2026"))});
+    return std::make_shared<VectorRowSource>(cols, rows);
+}
+
+TEST(StockClipping, LongValuesStayInsideTheirBoxes)
+{
+    const struct {
+        const char *name;
+        Layout layout;
+        std::shared_ptr<VectorRowSource> rows;
+        const char *descriptionField;
+        double descriptionLeft, descriptionWidth; // its box, from the band's left
+    } cases[] = {
+        {"analytical", stock::analyticalLayout(std::make_shared<ImageSlot>()), longAnalyticalRows(), "DESCRICAO",
+         19.315, 66.94},
+        {"synthetic", stock::syntheticLayout(std::make_shared<ImageSlot>()), longSyntheticRows(), "DESCRICAO_PRODUTO",
+         19.844, 84.138},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc(c.layout, c.rows, platform::EncodeDate(2026, 12, 15));
+        const std::vector<Shown> runs = shownRuns(doc, 0);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(overlaps(runs), QStringList());
+        // The 150 characters of the description: a beginning of it, cut at its box.
+        bool found = false;
+        for (const Shown &r : runs)
+            if (kLongDescription.startsWith(r.text) && std::abs(r.left - kMargin - c.descriptionLeft) < 0.01) {
+                found = true;
+                EXPECT_GT(r.text.size(), 20);
+                EXPECT_LT(r.text.size(), kLongDescription.size());
+                EXPECT_LE(r.right, kMargin + c.descriptionLeft + c.descriptionWidth + 1e-6);
+            }
+        EXPECT_TRUE(found) << c.descriptionField;
+        // Nothing is drawn outside the printable width.
+        for (const Shown &r : runs) {
+            EXPECT_GE(r.left, kMargin - 1e-6) << r.text.toStdString();
+            EXPECT_LE(r.right, 210 - kMargin + 1e-6) << r.text.toStdString();
+        }
+    }
+}
+
+TEST(StockClipping, ShortValuesAreDrawnWholeWithoutAClip)
+{
+    Layout layout = stock::analyticalLayout(std::make_shared<ImageSlot>());
+    const QStringList cols{"LINHA", "DESCRICAO_LINHA", "PRODUTO", "DESCRICAO", "USUARIO", "P_CODIGO_EMPRESA"};
+    std::vector<std::vector<Value>> rows{{Value::fromInt(1), Value::fromText(QStringLiteral("BOVINOS")),
+                                          Value::fromText(QStringLiteral("123")), Value::fromText(QStringLiteral("PICANHA")),
+                                          Value::fromText(QStringLiteral("ORVEX")), Value::fromText(QStringLiteral("( 01) UM"))}};
+    Document doc(layout, std::make_shared<VectorRowSource>(cols, rows), platform::EncodeDate(2026, 12, 15));
+    const Page *p = doc.page(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->clips.empty());
+    for (const char *t : {"BOVINOS", "PICANHA", "ORVEX", "( 01) UM", "Pagina", "Relação de Etiquetas Disponíveis por Data Produção (Analítico)"})
+        EXPECT_TRUE(p->allTexts().contains(QString::fromUtf8(t))) << t;
+}
+
+// The page footer of a layout on pages of one row each, so that any page
+// number is reached quickly.
+Layout footerOnly(const Layout &from)
+{
+    Layout l;
+    l.page = from.page;
+    l.pageFooter = from.pageFooter;
+    l.detail.height = 297 - 2 * kMargin - from.pageFooter.height - 1;
+    return l;
+}
+
+TEST(StockClipping, PageNumberKeepsItsRightEdgeAndPaginaStaysClear)
+{
+    const int last = 12345;
+    std::vector<std::vector<Value>> rows(last, std::vector<Value>{Value::fromText(QStringLiteral("ORVEX"))});
+    for (const auto &[name, layout] : {std::pair{"analytical", stock::analyticalLayout(std::make_shared<ImageSlot>())},
+                                       std::pair{"synthetic", stock::syntheticLayout(std::make_shared<ImageSlot>())}}) {
+        Document doc(footerOnly(layout), std::make_shared<VectorRowSource>(QStringList{QStringLiteral("USUARIO")}, rows),
+                     platform::EncodeDate(2026, 12, 15));
+        const struct {
+            int page;
+            const char *label; // what is left of "Pagina"
+        } cases[] = {{1, "Pagina"}, {9, "Pagina"}, {12, "Pagina"}, {99, "Pagina"}, {100, nullptr},
+                     {174, nullptr}, {1000, nullptr}, {last, nullptr}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(name) + " page " + std::to_string(c.page));
+            const std::vector<Shown> runs = shownRuns(doc, c.page - 1);
+            const Shown *number = nullptr, *label = nullptr;
+            for (const Shown &r : runs) {
+                if (r.text == QString::number(c.page))
+                    number = &r;
+                else if (QStringLiteral("Pagina").startsWith(r.text) && !r.text.isEmpty())
+                    label = &r;
+            }
+            ASSERT_NE(number, nullptr);
+            ASSERT_NE(label, nullptr);
+            EXPECT_NEAR(number->right, kMargin + 194.205 + 1.588, 0.01); // the right edge of its box
+            EXPECT_LE(label->right, number->left - 0.3);                 // clear of the number
+            EXPECT_GE(label->text.size(), 1);
+            if (c.label)
+                EXPECT_EQ(label->text, QString::fromLatin1(c.label));
+            EXPECT_EQ(overlaps(runs), QStringList());
+        }
+    }
+}
+
+} // namespace
