@@ -1,6 +1,7 @@
 #include "report/png.h"
 
 #include "platform/exceptions.h"
+#include "platform/safefile.h"
 #include "report/painter.h"
 
 namespace report {
@@ -26,8 +27,10 @@ void savePagePng(Document &doc, int index, const QString &path, double dpi)
     const QImage img = renderPage(doc, index, dpi);
     if (img.isNull())
         throw platform::Exception(QStringLiteral("Page %1 does not exist").arg(index + 1));
-    if (!img.save(path, "PNG"))
-        throw platform::Exception(QStringLiteral("Cannot write %1").arg(path));
+    platform::SafeFile file(path);
+    if (!img.save(&file.open(), "PNG"))
+        throw platform::Exception(platform::SafeFile::cannotWrite(path, QStringLiteral("the picture could not be encoded")));
+    file.commit();
 }
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/messagebox.h"
+#include "platform/safefile.h"
 #include "report/painter.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <optional>
 
 namespace report {
 
@@ -90,9 +92,25 @@ bool printDocument(Document &doc, QWidget *parent)
         first = printer.fromPage();
         last = printer.toPage();
     }
+    printPages(doc, printer, first, last);
+    return true;
+}
+
+void printPages(Document &doc, QPrinter &printer, int first, int last)
+{
+    // Printing to a file writes it whole or not at all, like every file the
+    // system writes: the printer fills a temporary that replaces the file.
+    std::optional<platform::SafeFile> file;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        file.emplace(printer.outputFileName());
+        printer.setOutputFileName(file->stagingPath());
+    }
     if (paintPages(doc, printer, first, last) < 0)
         throw platform::Exception(platform::stdText(platform::StdText::CannotPrint).arg(doc.layout().documentName));
-    return true;
+    if (file) {
+        printer.setOutputFileName(file->target());
+        file->commit();
+    }
 }
 
 } // namespace report

@@ -30,4 +30,9 @@ QString defaultOutputFile(const Layout &layout);
 // throws platform::Exception when printing fails.
 bool printDocument(Document &doc, QWidget *parent = nullptr);
 
+// Prints pages first..last (last 0: to the end) on a printer already set up;
+// a PDF file the printer writes goes through platform::SafeFile. Throws
+// platform::Exception when printing fails.
+void printPages(Document &doc, QPrinter &printer, int first = 1, int last = 0);
+
 } // namespace report

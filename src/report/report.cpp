@@ -2,7 +2,6 @@
 
 #include "platform/exceptions.h"
 #include "platform/format.h"
-#include "report/painter.h"
 #include "report/pdf.h"
 #include "report/printer.h"
 
@@ -32,8 +31,7 @@ void Report::print(QWidget *parent)
     } else {
         QPrinter printer(QPrinter::HighResolution);
         setupPrinter(printer, layout);
-        if (paintPages(*doc, printer) < 0)
-            throw platform::Exception(QStringLiteral("Cannot print %1").arg(layout.documentName));
+        printPages(*doc, printer);
     }
 }
 
