@@ -3,6 +3,7 @@
 // and opening a workbook in a spreadsheet application.
 #include "db/query.h"
 #include "forms/print_form5.h"
+#include "forms/query_export.h"
 #include "forms/relatorioexportar.h"
 #include "platform/application.h"
 #include "platform/format.h"
@@ -71,30 +72,7 @@ void TF_Print_Form5::exportar_excel2(db::Query &Q_Registro, const QString &camin
         book.addSheet();
         sheet.setName(QStringLiteral("Relatório"));
 
-        Q_Registro.first();
-        const int fieldCount = Q_Registro.fieldCount();
-        for (int i = 0; i < fieldCount; ++i)
-            sheet.setText(0, i, Q_Registro.fields(i).displayName());
-        for (int r = 1; !Q_Registro.eof(); ++r, Q_Registro.next()) {
-            for (int i = 0; i < fieldCount; ++i) {
-                const db::Field &f = Q_Registro.fields(i);
-                // A null yields what the field gives for it: 0 or empty text.
-                switch (f.dataType()) {
-                case db::FieldType::Float:
-                    sheet.setNumber(r, i, f.asFloat());
-                    break;
-                case db::FieldType::Integer:
-                    sheet.setNumber(r, i, double(f.asInteger()));
-                    break;
-                case db::FieldType::DateTime:
-                    sheet.setDateTime(r, i, f.asDateTime());
-                    break;
-                default:
-                    sheet.setText(r, i, f.displayText());
-                    break;
-                }
-            }
-        }
+        writeRowsToSheet(Q_Registro, sheet);
         XLS.write();
 
         if (platform::messageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),

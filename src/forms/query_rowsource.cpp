@@ -7,17 +7,21 @@ QString QueryRowSource::columnName(int col) const
     return m_query.fields(col).fieldName();
 }
 
+void rewindQuery(db::Query &query)
+{
+    if (query.uniDirectional() && query.recNo() > 0) {
+        query.close();
+        query.open();
+    } else {
+        query.first();
+    }
+}
+
 void QueryRowSource::rewind()
 {
     m_started = false;
-    if (!m_query.active())
-        return;
-    if (m_query.uniDirectional() && m_query.recNo() > 0) {
-        m_query.close();
-        m_query.open();
-    } else {
-        m_query.first();
-    }
+    if (m_query.active())
+        rewindQuery(m_query);
 }
 
 bool QueryRowSource::next()

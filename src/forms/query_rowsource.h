@@ -7,6 +7,10 @@
 
 namespace forms {
 
+// Back to the first row of an open query; a forward-only query that has
+// moved on is opened again (it cannot go back).
+void rewindQuery(db::Query &query);
+
 class QueryRowSource : public report::RowSource {
 public:
     explicit QueryRowSource(db::Query &query) : m_query(query) {}

@@ -160,6 +160,8 @@ void Workbook::save(const QString &path) const
             lxw_worksheet *ws = workbook_add_worksheet(book.get(), s->name().toUtf8().constData());
             if (!ws)
                 fail(QStringLiteral("the sheet name \"%1\" is not allowed").arg(s->name()));
+            if (s->frozenRows() > 0)
+                worksheet_freeze_panes(ws, lxw_row_t(s->frozenRows()), 0);
             for (int c = 0; c < s->widthCount(); ++c)
                 if (s->columnWidth(c) != Sheet::kDefaultColumnWidth)
                     worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), s->columnWidth(c), nullptr);

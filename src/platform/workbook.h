@@ -41,6 +41,10 @@ public:
     void setColumnWidth(int col, double width);
     int widthCount() const { return int(m_widths.size()); } // columns with a width of their own
 
+    // Rows at the top that stay in view while the rest scrolls.
+    int frozenRows() const { return m_frozenRows; }
+    void setFrozenRows(int rows) { m_frozenRows = rows; }
+
 private:
     struct Cell {
         double number = 0;
@@ -54,6 +58,7 @@ private:
     std::vector<std::vector<Cell>> m_rows;
     QByteArray m_texts; // UTF-8, each text followed by a NUL
     std::vector<double> m_widths;
+    int m_frozenRows = 0;
 };
 
 class Workbook {

@@ -100,7 +100,7 @@ void paintPage(QPainter &p, const Document &doc, const Page &page, const QRectF 
     p.restore();
 }
 
-int paintPages(Document &doc, QPagedPaintDevice &device, int first, int last)
+int paintPages(Document &doc, QPagedPaintDevice &device, int first, int last, const PageCallback &onPage)
 {
     const PageSetup &ps = doc.pageSetup();
     QPainter p;
@@ -117,6 +117,10 @@ int paintPages(Document &doc, QPagedPaintDevice &device, int first, int last)
             device.newPage();
         paintPage(p, doc, *page, target);
         ++painted;
+        if (onPage && !onPage(painted)) {
+            p.end();
+            return kPaintingStopped;
+        }
     }
     p.end();
     return painted;

@@ -4,6 +4,7 @@
 #include "report/document.h"
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <functional>
 
 namespace report {
 
@@ -11,9 +12,15 @@ namespace report {
 // glyph runs from the cached glyph metrics, one run per font and page.
 void paintPage(QPainter &p, const Document &doc, const Page &page, const QRectF &target);
 
+// Called after each page painted with the count so far; false stops.
+using PageCallback = std::function<bool(int painted)>;
+inline constexpr int kPaintingStopped = -2;
+
 // Pages first..last (1-based, inclusive; last 0 = to the end) onto a paged
 // device whose origin is the paper's corner, producing pages as it goes.
-// Returns the number of pages painted.
-int paintPages(Document &doc, QPagedPaintDevice &device, int first = 1, int last = 0);
+// Returns the number of pages painted, -1 when the device cannot be painted
+// on, kPaintingStopped when onPage said stop.
+int paintPages(Document &doc, QPagedPaintDevice &device, int first = 1, int last = 0,
+               const PageCallback &onPage = {});
 
 } // namespace report

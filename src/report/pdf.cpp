@@ -10,7 +10,7 @@
 
 namespace report {
 
-void writePdf(Document &doc, const QString &path)
+void writePdf(Document &doc, const QString &path, const PageCallback &onPage)
 {
     platform::SafeFile file(path);
     {
@@ -20,7 +20,10 @@ void writePdf(Document &doc, const QString &path)
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         writer.setTitle(doc.layout().documentName);
         writer.setCreator(QStringLiteral("ORVEX"));
-        if (paintPages(doc, writer) < 0)
+        const int painted = paintPages(doc, writer, 1, 0, onPage);
+        if (painted == kPaintingStopped)
+            platform::Abort();
+        if (painted < 0)
             throw platform::Exception(platform::SafeFile::cannotWrite(path, QStringLiteral("the pages could not be drawn")));
     }
     file.commit();

@@ -1,6 +1,7 @@
 #pragma once
 // The "PDFFile" device: writes pages straight to a PDF file, with no dialog.
 #include "report/document.h"
+#include "report/painter.h"
 #include <QString>
 
 namespace report {
@@ -9,6 +10,8 @@ namespace report {
 // platform::SafeFile: a file is replaced whole or not at all, a device or pipe
 // is written straight.
 // Fonts are embedded as subsets. Throws platform::Exception on failure.
-void writePdf(Document &doc, const QString &path);
+// onPage sees every page written; when it says stop, nothing is written and
+// platform::EAbort is thrown.
+void writePdf(Document &doc, const QString &path, const PageCallback &onPage = {});
 
 } // namespace report

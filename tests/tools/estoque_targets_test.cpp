@@ -63,7 +63,7 @@ TEST(OrvexEstoqueTargets, DevicesAndPipesStayWhatTheyAre)
     EXPECT_TRUE(got.trimmed().endsWith("%%EOF"));
     EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
 
-    r = run(host.dir(), host.dir());
-    EXPECT_EQ(r.code, 1);
+    r = run(host.dir(), host.dir()); // refused before any work, as a bad argument
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("it is a folder"))) << r.err.toStdString();
 }

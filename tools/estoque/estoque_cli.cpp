@@ -3,10 +3,13 @@
 #include "data/utilities.h"
 #include "db/database.h"
 #include "db/sqlite_backend.h"
+#include "forms/query_export.h"
 #include "forms/query_rowsource.h"
 #include "hostdb/hostdb.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/safefile.h"
+#include "platform/workbook.h"
 #include "report/pdf.h"
 #include "reports/stock/stock_layouts.h"
 #include "reports/stock/stock_queries.h"
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <memory>
+#include <vector>
 
 namespace estoque {
 
@@ -86,7 +91,9 @@ QString usage()
 {
     return QStringLiteral(
         "usage: orvex-estoque --db DIR --empresa N [--linha CODE] [--produto CODE]\n"
-        "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME] --pdf FILE\n"
+        "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
+        "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
+        "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
         "Runs as the database user NAME (else $USER), who must be granted the company.\n");
 }
 
@@ -100,7 +107,8 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
             o.sintetico = true;
         } else if (a == QLatin1String("--db") || a == QLatin1String("--empresa") || a == QLatin1String("--linha")
                    || a == QLatin1String("--produto") || a == QLatin1String("--de") || a == QLatin1String("--ate")
-                   || a == QLatin1String("--pdf") || a == QLatin1String("--user")) {
+                   || a == QLatin1String("--pdf") || a == QLatin1String("--xlsx") || a == QLatin1String("--csv")
+                   || a == QLatin1String("--user")) {
             if (!takeValue(args, i, v, error))
                 return false;
             if (a == QLatin1String("--db")) o.db = v;
@@ -109,6 +117,8 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
             else if (a == QLatin1String("--de")) o.de = v;
             else if (a == QLatin1String("--ate")) o.ate = v;
             else if (a == QLatin1String("--pdf")) o.pdf = v;
+            else if (a == QLatin1String("--xlsx")) o.xlsx = v;
+            else if (a == QLatin1String("--csv")) o.csv = v;
             else if (a == QLatin1String("--user")) o.user = v;
             else {
                 qint64 n = 0;
@@ -124,9 +134,20 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
             return false;
         }
     }
-    if (o.db.isEmpty() || !haveEmpresa || o.pdf.isEmpty()) {
-        error = QStringLiteral("--db, --empresa and --pdf are required");
+    if (o.db.isEmpty() || !haveEmpresa || (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.csv.isEmpty())) {
+        error = QStringLiteral("--db, --empresa and one of --pdf, --xlsx, --csv are required");
         return false;
+    }
+    // A target that cannot be written is refused before any work.
+    for (const QString *target : {&o.pdf, &o.xlsx, &o.csv}) {
+        if (target->isEmpty())
+            continue;
+        try {
+            platform::SafeFile check(*target);
+        } catch (const platform::Exception &e) {
+            error = e.message();
+            return false;
+        }
     }
     if (o.linha.trimmed().isEmpty())
         o.linha = QStringLiteral("0");
@@ -155,8 +176,9 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
     return true;
 }
 
-int run(const Options &o, const std::function<void(const QString &)> &log)
+int run(const Options &o, const Hooks &hooks)
 {
+    const auto &log = hooks.log;
     if (!QFileInfo(o.db).isDir()) {
         log(QStringLiteral("orvex-estoque: no host database at %1").arg(o.db));
         return BadArguments;
@@ -239,18 +261,68 @@ int run(const Options &o, const std::function<void(const QString &)> &log)
         log(QStringLiteral("orvex-estoque: no labels matched; the report holds its header only"));
         fixHeaderValues(rep.layout, headerValues(p, o.sintetico));
     }
-    auto rows = std::make_shared<forms::QueryRowSource>(q);
-    std::shared_ptr<report::Document> doc = rep.run(rows);
-    int lastShown = 0;
-    while (doc->produceNextPage()) {
-        const int n = doc->pagesProduced();
-        if (n - lastShown >= 500) {
-            log(QStringLiteral("%1 pages...").arg(n));
-            lastShown = n;
+    const auto stopped = [&hooks] { return hooks.stop && hooks.stop(); };
+    // Every file is staged and all of them take their places at the end, so
+    // a stop or a failure leaves none of them written.
+    std::vector<std::unique_ptr<platform::SafeFile>> files;
+    auto stage = [&files](const QString &target) {
+        files.push_back(std::make_unique<platform::SafeFile>(target));
+        return files.back().get();
+    };
+    QStringList done;
+    try {
+        if (!o.pdf.isEmpty()) {
+            platform::SafeFile *file = stage(o.pdf);
+            auto rows = std::make_shared<forms::QueryRowSource>(q);
+            std::shared_ptr<report::Document> doc = rep.run(rows);
+            while (doc->produceNextPage()) {
+                if (stopped())
+                    platform::Abort();
+                const int n = doc->pagesProduced();
+                if (n % 100 == 0 && hooks.progress)
+                    hooks.progress(QStringLiteral("laying out"), n, 0);
+            }
+            const int pages = doc->pageCount();
+            report::writePdf(*doc, file->stagingPath(), [&](int painted) {
+                if (hooks.progress && (painted % 20 == 0 || painted == pages))
+                    hooks.progress(QStringLiteral("writing %1").arg(o.pdf), painted, pages);
+                return !stopped();
+            });
+            done << QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(pages);
         }
+        if (!o.xlsx.isEmpty()) {
+            platform::SafeFile *file = stage(o.xlsx);
+            platform::Workbook book;
+            platform::Sheet &sheet = book.addSheet(QStringLiteral("Relatório"));
+            qint64 read = 0;
+            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true}, [&] {
+                if (++read % 10000 == 0 && hooks.progress)
+                    hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
+                return stopped();
+            });
+            book.save(file->stagingPath());
+            done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.xlsx)).arg(rows);
+        }
+        if (!o.csv.isEmpty()) {
+            platform::SafeFile *file = stage(o.csv);
+            qint64 written = 0;
+            const qint64 rows = forms::writeRowsAsCsv(q, file->open(), [&] {
+                if (++written % 10000 == 0 && hooks.progress)
+                    hooks.progress(QStringLiteral("writing %1").arg(o.csv), written, 0);
+                return stopped();
+            });
+            done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.csv)).arg(rows);
+        }
+        if (stopped())
+            platform::Abort();
+        for (const auto &f : files)
+            f->commit();
+    } catch (const platform::EAbort &) {
+        log(QStringLiteral("orvex-estoque: stopped; nothing was written"));
+        return Stopped;
     }
-    report::writePdf(*doc, o.pdf);
-    log(QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(doc->pageCount()));
+    for (const QString &line : done)
+        log(line);
     q.close();
     return Ok;
 }

@@ -1,0 +1,30 @@
+#pragma once
+// A query's rows as a sheet or as CSV: the one place that types exported
+// cells. Rows are read from the first to the last; the header row holds the
+// fields' display names.
+#include <QIODevice>
+#include <functional>
+
+namespace db { class Query; }
+namespace platform { class Sheet; }
+
+namespace forms {
+
+struct SheetExportOptions {
+    bool fitColumns = false;   // widths from the longest text of each column
+    bool freezeHeader = false; // the header row stays in view
+};
+
+// Floats and integers become numbers, dates date cells, every other type its
+// display text; a null gives what the field yields for it (0, or empty text).
+// stop, when given, is asked before each row: true ends the export with
+// platform::EAbort. Returns the rows written below the header.
+qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportOptions &options = {},
+                        const std::function<bool()> &stop = {});
+
+// RFC 4180: UTF-8, comma separated, CRLF line ends, fields quoted when they
+// hold a comma, quote or line break (quotes doubled). Numbers with a point
+// and no grouping, dates as their display text, nulls empty.
+qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const std::function<bool()> &stop = {});
+
+} // namespace forms

@@ -1,0 +1,150 @@
+// orvex-estoque --xlsx / --csv: the rows of the layout's query read back by
+// independent readers (openpyxl, Python's csv), and a run stopped by Ctrl+C
+// or TERM leaving every target as it was.
+#include "hostdb/testing.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque");
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+int runEstoque(const QStringList &args, QString *err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(offscreen());
+    p.start(kProgram, args);
+    p.waitForFinished(180000);
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray python(const QString &script, const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(OrvexEstoqueData, RowsAsWorkbookAndCsvAgreeWithTheirTypes)
+{
+    hostdb::TempHostDb host(300);
+    const QString xlsx = host.dir() + QStringLiteral("/rows.xlsx");
+    const QString csv = host.dir() + QStringLiteral("/rows.csv");
+    QString err;
+    ASSERT_EQ(runEstoque({"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--xlsx",
+                          xlsx, "--csv", csv},
+                         &err),
+              0)
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(host.dir() + QStringLiteral("/rows.pdf")));
+
+    const QJsonObject book = QJsonDocument::fromJson(python(QStringLiteral(R"(
+import json, sys, openpyxl
+with open(sys.argv[1], "rb") as f:
+    ws = openpyxl.load_workbook(f).worksheets[0]
+rows = [[None if c.value is None else ("d" if c.is_date else c.data_type) for c in r] for r in ws.iter_rows(min_row=2)]
+print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "header": [c.value for c in ws[1]],
+                  "types": rows[0] if rows else [], "rows": len(rows),
+                  "boxes": sum(r[5].value for r in ws.iter_rows(min_row=2)),
+                  "first": [c.value if not hasattr(c.value, "isoformat") else c.value.strftime("%d/%m/%Y") for c in ws[2]],
+                  "widths": {k: d.width for k, d in ws.column_dimensions.items()}}))
+)"), xlsx)).object();
+    const QJsonArray table = QJsonDocument::fromJson(python(QStringLiteral(R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as f:
+    print(json.dumps(list(csv.reader(f))))
+)"), csv)).array();
+
+    const QStringList header{"LINHA", "DESCRICAO_LINHA", "PALLET", "PRODUTO", "DESCRICAO", "QTDE_CAIXAS", "QTDE_PESO",
+                             "QTDE_PECAS", "DATA_FABRICACAO", "NUMERO_CAIXA", "QTDE_DIAS", "USUARIO", "CODIGO_EMPRESA",
+                             "SEQUENCIAL_PRODUTO", "SEQUENCIAL_LINHA", "P_CODIGO_EMPRESA", "P_SEQUENCIAL_LINHA",
+                             "P_CODIGO_PRODUTO", "P_PERIODO"};
+    EXPECT_EQ(book.value(QStringLiteral("title")).toString(), QStringLiteral("Relatório"));
+    EXPECT_EQ(book.value(QStringLiteral("frozen")).toString(), QStringLiteral("A2"));
+    EXPECT_EQ(book.value(QStringLiteral("header")).toVariant().toStringList(), header);
+    EXPECT_EQ(table.at(0).toVariant().toStringList(), header);
+    const int rows = book.value(QStringLiteral("rows")).toInt();
+    ASSERT_GT(rows, 10);
+    EXPECT_EQ(table.size(), rows + 1);
+    // One label is one box.
+    EXPECT_EQ(book.value(QStringLiteral("boxes")).toInt(), rows);
+    // Types: line code a number, names texts, weight a number, the date a date.
+    const QStringList types = book.value(QStringLiteral("types")).toVariant().toStringList();
+    EXPECT_EQ(types.mid(0, 2), (QStringList{"n", "s"}));
+    EXPECT_EQ(types.at(6), QStringLiteral("n"));
+    EXPECT_EQ(types.at(8), QStringLiteral("d"));
+    // The two readers see the same first row (numbers with a point in the CSV).
+    const QVariantList first = book.value(QStringLiteral("first")).toVariant().toList();
+    const QStringList csvFirst = table.at(1).toVariant().toStringList();
+    for (int i : {0, 1, 4, 6, 8, 15, 18}) {
+        SCOPED_TRACE(header.at(i).toStdString());
+        const QVariant v = first.at(i);
+        const QString asText = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+        EXPECT_EQ(asText, csvFirst.at(i));
+    }
+    // Columns are as wide as their longest text, within reason.
+    const QJsonObject widths = book.value(QStringLiteral("widths")).toObject();
+    EXPECT_GT(widths.value(QStringLiteral("E")).toDouble(), 20.0); // product names
+    EXPECT_LE(widths.value(QStringLiteral("E")).toDouble(), 61.0);
+}
+
+TEST(OrvexEstoqueData, StoppedRunsWriteNothing)
+{
+    hostdb::TempHostDb host(60000);
+    const QString pdf = host.dir() + QStringLiteral("/r.pdf");
+    const QString xlsx = host.dir() + QStringLiteral("/r.xlsx");
+    for (const QString &f : {pdf, xlsx}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("earlier");
+    }
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        QProcess p;
+        p.setProcessEnvironment(offscreen());
+        p.start(kProgram, {"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--pdf",
+                           pdf, "--xlsx", xlsx});
+        // Progress lines (standard error is no terminal here) say work is under way.
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray seen;
+        while (!seen.contains("laying out") && p.waitForReadyRead(60000))
+            seen += p.readAllStandardError();
+        ASSERT_TRUE(seen.contains("laying out")) << seen.toStdString();
+        ::kill(pid_t(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        seen += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), sig == SIGINT ? 130 : 143);
+        EXPECT_TRUE(seen.contains("stopped; nothing was written")) << seen.toStdString();
+        EXPECT_EQ(bytes(pdf), "earlier");
+        EXPECT_EQ(bytes(xlsx), "earlier");
+        EXPECT_EQ(QDir(host.dir()).entryList({QStringLiteral("*.orvex-partial")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
