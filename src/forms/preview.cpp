@@ -1,5 +1,8 @@
 #include "forms/preview.h"
+#include "forms/findbar.h"
 #include "forms/toolbar.h"
+#include "i18n/langdispatcher.h"
+#include "i18n/translation.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/glyphs.h"
@@ -9,6 +12,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -178,6 +182,27 @@ TF_Preview::TF_Preview(QWidget *parent) : platform::TForm(parent)
     Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
     SetPopupMenu(PopupMenu1);
 
+    // The find bar goes under the tool bar when opened; its keys belong to
+    // the window only, so the context menu stays as it is.
+    FindBar1 = new TFindBar(ppViewer1, this);
+    FindBar1->hide();
+    platform::setAlign(FindBar1, platform::TAlign::Top);
+    Localizar1 = new platform::TMenuItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                                         QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    LocalizarProxima1 = new platform::TMenuItem(QStringLiteral("LocalizarProxima1"), QStringLiteral("Próxima ocorrência"),
+                                                QKeySequence(Qt::Key_F3), this);
+    LocalizarAnterior1 = new platform::TMenuItem(QStringLiteral("LocalizarAnterior1"), QStringLiteral("Ocorrência anterior"),
+                                                 QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    addActions({Localizar1, LocalizarProxima1, LocalizarAnterior1});
+    Localizar1->OnClick = [this](QObject *s) { Localizar1Click(s); };
+    LocalizarProxima1->OnClick = [this](QObject *s) { LocalizarProxima1Click(s); };
+    LocalizarAnterior1->OnClick = [this](QObject *s) { LocalizarAnterior1Click(s); };
+    connect(FindBar1, &TFindBar::closed, this, [this] {
+        placeFindBar();
+        NumEdit1->setFocus(Qt::OtherFocusReason);
+    });
+    buildTranslation();
+
     // Bindings of the window's definition.
     OnShow = [this](QObject *s) { FormShow(s); };
     B_Sair->OnClick = [this](QObject *s) { B_SairClick(s); };
@@ -202,6 +227,92 @@ TF_Preview::TF_Preview(QWidget *parent) : platform::TForm(parent)
 }
 
 TF_Preview::~TF_Preview() = default;
+
+void TF_Preview::buildTranslation()
+{
+    // Only the find bar's texts: the rest of the window keeps its captions.
+    siLang_F_Preview = new i18n::Translation(this, QString::fromLatin1(i18n::kMainDispatcherName));
+    siLang_F_Preview->setObjectName(QStringLiteral("siLang_F_Preview"));
+    auto *t = siLang_F_Preview;
+    const struct {
+        const char *component;
+        bool hint;
+        const char *pt, *es, *en;
+    } texts[] = {
+        {"L_Localizar", false, "Localizar:", "Buscar:", "Find:"},
+        {"B_Anterior", false, "Anterior", "Anterior", "Previous"},
+        {"B_Proxima", false, "Próxima", "Siguiente", "Next"},
+        {"CB_Maiusculas", false, "Diferenciar maiúsculas", "Distinguir mayúsculas", "Match case"},
+        {"E_Localizar", true, "Texto a localizar nas páginas (Ctrl+F)", "Texto a buscar en las páginas (Ctrl+F)",
+         "Text to find in the pages (Ctrl+F)"},
+        {"B_Anterior", true, "Ocorrência anterior (Shift+F3)", "Coincidencia anterior (Mayús+F3)",
+         "Previous match (Shift+F3)"},
+        {"B_Proxima", true, "Próxima ocorrência (F3)", "Siguiente coincidencia (F3)", "Next match (F3)"},
+        {"B_FecharBusca", true, "Fechar a busca (Esc)", "Cerrar la búsqueda (Esc)", "Close the search (Esc)"},
+        {"Localizar1", false, "Localizar", "Buscar", "Find"},
+        {"LocalizarProxima1", false, "Próxima ocorrência", "Siguiente coincidencia", "Next match"},
+        {"LocalizarAnterior1", false, "Ocorrência anterior", "Coincidencia anterior", "Previous match"},
+    };
+    for (const auto &x : texts) {
+        const QString c = QString::fromLatin1(x.component);
+        if (x.hint)
+            t->addHint(c, QString::fromUtf8(x.pt), QString::fromUtf8(x.es), QString::fromUtf8(x.en));
+        else
+            t->addCaption(c, QString::fromUtf8(x.pt), QString::fromUtf8(x.es), QString::fromUtf8(x.en));
+    }
+    t->addCustom([this](int language) { FindBar1->SetLanguage(language); });
+    t->refresh();
+}
+
+void TF_Preview::placeFindBar()
+{
+    platform::setAlign(FindBar1, platform::TAlign::Top);
+}
+
+void TF_Preview::Localizar1Click(QObject *)
+{
+    FindBar1->Open();
+    placeFindBar();
+}
+
+void TF_Preview::LocalizarProxima1Click(QObject *)
+{
+    // With the bar closed, F3 opens it again on the last text.
+    if (FindBar1->isHidden()) {
+        Localizar1Click(nullptr);
+        return;
+    }
+    FindBar1->FindNext();
+}
+
+void TF_Preview::LocalizarAnterior1Click(QObject *)
+{
+    if (FindBar1->isHidden()) {
+        Localizar1Click(nullptr);
+        return;
+    }
+    FindBar1->FindPrevious();
+}
+
+bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the find bar is open, Escape closes it rather than the window:
+    // the shortcut is held back and the key press taken here.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && FindBar1
+        && !FindBar1->isHidden()) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this && ke->key() == Qt::Key_Escape
+            && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                platform::runHandler([this] { FindBar1->Close(); }, FindBar1);
+            return true;
+        }
+    }
+    return platform::TForm::eventFilter(watched, event);
+}
 
 void TF_Preview::AttachReport(report::Report &report, std::shared_ptr<report::RowSource> rows)
 {

@@ -4,6 +4,8 @@
 // box receives the focus after showing (as the window opens), so exactly once
 // per showing. The page box, the paging buttons, the zoom list, the context
 // menu shortcuts and the page box's keys drive the viewer.
+// Ctrl+F opens a find bar under the tool bar that searches the pages' texts;
+// F3 and Shift+F3 repeat it; Escape closes the bar while it is open.
 // Made for one preview by its caller, who releases it after Execute returns.
 #include "forms/numedit.h"
 #include "platform/form.h"
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QFrame;
@@ -22,7 +25,13 @@ class RowSource;
 class Viewer;
 } // namespace report
 
+namespace i18n {
+class Translation;
+}
+
 namespace forms {
+
+class TFindBar;
 
 class TF_Preview : public platform::TForm {
     Q_OBJECT
@@ -63,6 +72,13 @@ public:
     platform::TMenuItem *Irparapgina1;
     platform::TMenuItem *Zoom1;
     platform::TMenuItem *Sair1;
+    // The search: the bar (hidden until asked for) and its keys, which are
+    // the window's and not the context menu's.
+    TFindBar *FindBar1 = nullptr;
+    platform::TMenuItem *Localizar1 = nullptr;
+    platform::TMenuItem *LocalizarProxima1 = nullptr;
+    platform::TMenuItem *LocalizarAnterior1 = nullptr;
+    i18n::Translation *siLang_F_Preview = nullptr;
 
     void FormShow(QObject *sender);
     void B_SairClick(QObject *sender);
@@ -81,8 +97,16 @@ public:
     void AdrockComboBox1Change(QObject *sender);
     void ppViewer1PageChange(QObject *sender);
     void ppViewer1StatusChange(QObject *sender);
+    void Localizar1Click(QObject *sender);
+    void LocalizarProxima1Click(QObject *sender);
+    void LocalizarAnterior1Click(QObject *sender);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildTranslation();
+    void placeFindBar();
     void PrintToDevices();
 
     report::Report *m_report = nullptr;

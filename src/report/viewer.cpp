@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <climits>
 #include <cmath>
 
 namespace report {
@@ -18,6 +19,8 @@ Viewer::Viewer(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &Viewer::produceSome);
+    m_searchIdle.setInterval(0);
+    connect(&m_searchIdle, &QTimer::timeout, this, &Viewer::searchSome);
 }
 
 void Viewer::setDocument(std::shared_ptr<Document> doc)
@@ -25,6 +28,11 @@ void Viewer::setDocument(std::shared_ptr<Document> doc)
     m_doc = std::move(doc);
     m_current = 0;
     m_lastNotified = 0;
+    // The same search over the new pages.
+    m_search.setQuery(m_search.query(), m_search.caseSensitivity());
+    m_hit.reset();
+    m_pending.reset();
+    m_searchIdle.stop();
     if (m_doc)
         m_doc->page(0); // the first page at once; the rest in idle time
     relayout(0);
@@ -36,6 +44,9 @@ void Viewer::setDocument(std::shared_ptr<Document> doc)
     setStatus(m_doc ? tr("Página %1 de %2").arg(absolutePageNo()).arg(pagesProduced()) : QString());
     if (m_doc && !m_doc->isComplete())
         setStatus(tr("Gerando página %1").arg(pagesProduced()));
+    if (m_doc && m_search.isActive())
+        seek({0, -1}, true);
+    emit searchChanged();
 }
 
 int Viewer::pagesProduced() const
@@ -60,6 +71,8 @@ void Viewer::produceSome()
     }
     const int keep = absolutePageNo() - 1;
     relayout(std::max(keep, 0));
+    if (m_search.isActive())
+        m_searchIdle.start(); // the new pages, and a wrap round once complete
     if (m_doc->isComplete()) {
         m_idle.stop();
         setStatus(tr("Página %1 de %2").arg(absolutePageNo()).arg(pagesProduced()));
@@ -228,6 +241,7 @@ void Viewer::paintEvent(QPaintEvent *e)
             return;
         p.fillRect(r, Qt::white);
         paintPage(p, *m_doc, *page, r);
+        paintHits(p, idx, *page, r);
     };
     if (!m_continuous) {
         paintOne(m_current, kDeadSpace - v);
@@ -243,6 +257,24 @@ void Viewer::paintEvent(QPaintEvent *e)
     }
 }
 
+void Viewer::paintHits(QPainter &p, int idx, const Page &page, const QRectF &target)
+{
+    const auto &hits = m_search.hitsOn(idx);
+    if (hits.empty())
+        return;
+    const double s = target.width() / m_doc->pageSetup().width;
+    p.save();
+    // Multiplied over the paper: the marker colours the white, the text stays dark.
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const QRectF mm = TextSearch::rectMm(*m_doc, page, hits[i]);
+        const QRectF px(target.x() + mm.x() * s, target.y() + mm.y() * s, mm.width() * s, mm.height() * s);
+        const bool current = m_hit && m_hit->page == idx && m_hit->index == int(i);
+        p.fillRect(px.adjusted(-1, 0, 1, 0), current ? QColor(255, 150, 40) : QColor(255, 235, 60));
+    }
+    p.restore();
+}
+
 void Viewer::resizeEvent(QResizeEvent *e)
 {
     const int keep = absolutePageNo();
@@ -256,6 +288,152 @@ void Viewer::scrollContentsBy(int, int)
 {
     viewport()->update();
     notePage();
+}
+
+} // namespace report
+
+namespace report {
+
+void Viewer::setSearchText(const QString &text, bool matchCase)
+{
+    m_search.setQuery(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_hit.reset();
+    m_pending.reset();
+    m_searchIdle.stop();
+    if (m_doc && m_search.isActive())
+        seek({std::max(absolutePageNo() - 1, 0), -1}, true);
+    viewport()->update();
+    emit searchChanged();
+}
+
+TextSearch::Pos Viewer::searchAnchor(bool forward) const
+{
+    const int shown = std::max(absolutePageNo() - 1, 0);
+    if (m_hit && m_hit->page == shown)
+        return *m_hit;
+    return {shown, forward ? -1 : INT_MAX};
+}
+
+bool Viewer::findNext()
+{
+    if (!m_doc || !m_search.isActive())
+        return false;
+    seek(searchAnchor(true), true);
+    return true;
+}
+
+bool Viewer::findPrevious()
+{
+    if (!m_doc || !m_search.isActive())
+        return false;
+    seek(searchAnchor(false), false);
+    return true;
+}
+
+int Viewer::currentHit() const
+{
+    return m_hit ? m_search.ordinal(*m_hit) : 0;
+}
+
+bool Viewer::searchFinished() const
+{
+    return m_doc && m_doc->isComplete() && m_search.scannedPages() >= m_doc->pagesProduced();
+}
+
+void Viewer::seek(TextSearch::Pos anchor, bool forward)
+{
+    m_pending = Pending{anchor, forward};
+    // The pages up to the anchor at once when they are few; the rest in slices.
+    m_search.scan(*m_doc, std::min(anchor.page + 1, m_doc->pagesProduced()), 50);
+    resolvePending();
+    if (m_pending || m_search.scannedPages() < m_doc->pagesProduced())
+        m_searchIdle.start();
+}
+
+void Viewer::resolvePending()
+{
+    if (!m_pending || !m_doc)
+        return;
+    const auto [anchor, forward] = *m_pending;
+    const bool all = searchFinished();
+    std::optional<TextSearch::Pos> to;
+    if (forward) {
+        // Pages are searched in order, so the first hit found after the
+        // anchor is the next one.
+        to = m_search.after(anchor);
+        if (!to && all)
+            to = m_search.first();
+    } else {
+        if (m_search.scannedPages() > anchor.page || all)
+            to = m_search.before(anchor);
+        if (!to && all)
+            to = m_search.last();
+    }
+    if (to) {
+        m_pending.reset();
+        showHit(*to);
+    } else if (all) {
+        m_pending.reset(); // no hit anywhere
+    }
+}
+
+void Viewer::searchSome()
+{
+    if (!m_doc || !m_search.isActive()) {
+        m_searchIdle.stop();
+        return;
+    }
+    const int hits = m_search.hitCount();
+    const bool finished = searchFinished();
+    m_search.scan(*m_doc, m_doc->pagesProduced(), 20);
+    resolvePending();
+    if (m_search.scannedPages() >= m_doc->pagesProduced())
+        m_searchIdle.stop(); // production starts it again with new pages
+    if (m_search.hitCount() != hits || searchFinished() != finished) {
+        viewport()->update();
+        emit searchChanged();
+    }
+}
+
+void Viewer::showHit(TextSearch::Pos hit)
+{
+    m_hit = hit;
+    gotoPage(hit.page + 1);
+    // Scroll the hit into view when the page is taller or wider than the view.
+    if (const Page *page = m_doc->page(hit.page)) {
+        const QRectF mm = TextSearch::rectMm(*m_doc, *page, m_search.hitsOn(hit.page)[size_t(hit.index)]);
+        const double s = scale();
+        const int pageTop = kDeadSpace + (m_continuous ? hit.page * pageStride() : 0);
+        const int top = pageTop + int(std::floor(mm.top() * s));
+        const int bottom = pageTop + int(std::ceil(mm.bottom() * s));
+        QScrollBar *v = verticalScrollBar();
+        if (top < v->value() || bottom > v->value() + viewport()->height())
+            v->setValue(top - viewport()->height() / 3);
+        const int pageLeft = int(std::max<double>(kDeadSpace, (viewport()->width() - pageSizePx().width()) / 2));
+        const int left = pageLeft + int(std::floor(mm.left() * s));
+        const int right = pageLeft + int(std::ceil(mm.right() * s));
+        QScrollBar *h = horizontalScrollBar();
+        if (left < h->value() || right > h->value() + viewport()->width())
+            h->setValue(left - viewport()->width() / 3);
+    }
+    viewport()->update();
+    emit searchChanged();
+}
+
+std::vector<QRectF> Viewer::highlightsMm(int page) const
+{
+    std::vector<QRectF> out;
+    const auto &hits = m_search.hitsOn(page);
+    if (hits.empty() || !m_doc)
+        return out;
+    // Pages searched are produced; one dropped since is laid out again.
+    const Page *p = m_doc->page(page);
+    if (!p)
+        return out;
+    out.reserve(hits.size());
+    for (const TextSearch::Hit &h : hits)
+        out.push_back(TextSearch::rectMm(*m_doc, *p, h));
+    return out;
 }
 
 } // namespace report

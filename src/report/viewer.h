@@ -3,11 +3,17 @@
 // another (or one page at a time), with zoom, page moves and a status text.
 // It shows the first page as soon as it exists and produces the rest in idle
 // time; only the visible pages are painted. The viewer shares the document.
+// It also finds a text in the produced pages (see TextSearch) and highlights
+// the hits on the pages it shows.
 #include "report/document.h"
+#include "report/textsearch.h"
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QTimer>
 #include <memory>
+#include <optional>
+
+class QPainter;
 
 namespace report {
 
@@ -50,9 +56,32 @@ public:
 
     static constexpr int kDeadSpace = 30; // pixels around each page
 
+    // Searches the pages for text (empty: no search, no highlights) and shows
+    // the first hit from the top of the page shown. Pages produced later are
+    // searched as they come.
+    void setSearchText(const QString &text, bool matchCase);
+    // The next (previous) hit from the current one, or from the page shown
+    // when the view has moved away from it; at the end it wraps round. A hit
+    // on a page not searched yet is shown when its page comes. False without
+    // a search.
+    bool findNext();
+    bool findPrevious();
+    const TextSearch &search() const { return m_search; }
+    int searchHitCount() const { return m_search.hitCount(); }
+    // 1-based number of the hit shown, 0 without one.
+    int currentHit() const;
+    // The page (1-based) of the hit shown, 0 without one.
+    int currentHitPage() const { return m_hit ? m_hit->page + 1 : 0; }
+    // Every page searched and the report complete: the count is final.
+    bool searchFinished() const;
+    // Where the highlights of a page (0-based) stand, in millimetres.
+    std::vector<QRectF> highlightsMm(int page) const;
+
 signals:
     void pageChanged(int page);
     void statusChanged(const QString &status);
+    // The hits found or the hit shown changed.
+    void searchChanged();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -66,6 +95,14 @@ private:
     int pageStride() const; // height of a page and the dead space below it
     void setStatus(const QString &s);
     void notePage();
+    void searchSome();
+    void paintHits(QPainter &p, int pageIndex, const Page &page, const QRectF &target);
+    void seek(TextSearch::Pos anchor, bool forward);
+    void resolvePending();
+    void showHit(TextSearch::Pos hit);
+    // Where to move from: the hit shown while its page is in view, else the
+    // start (forward) or end of the page shown.
+    TextSearch::Pos searchAnchor(bool forward) const;
 
     std::shared_ptr<Document> m_doc;
     ZoomSetting m_zoom = ZoomSetting::PageWidth;
@@ -76,6 +113,15 @@ private:
     QString m_status;
     QTimer m_idle;
     QColor m_background = QColor(128, 128, 128);
+
+    TextSearch m_search;
+    QTimer m_searchIdle;
+    std::optional<TextSearch::Pos> m_hit;
+    struct Pending {
+        TextSearch::Pos anchor;
+        bool forward;
+    };
+    std::optional<Pending> m_pending; // a move waiting for pages to be searched
 };
 
 } // namespace report
