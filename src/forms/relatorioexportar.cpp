@@ -66,11 +66,12 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent) : TF_Consult_Form5(p
 
     OnCreate = [this](QObject *s) { FormCreate(s); };
     OnShow = [this](QObject *s) { FormShow(s); };
+    OnDestroy = [this](QObject *s) { FormDestroy(s); };
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()
 {
-    FormDestroy(this);
+    RunDestroyEvent(); // while this window's own members still exist
 }
 
 void TF_RelatorioExportar::FormCreate(QObject *sender)
