@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVariant>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -1144,6 +1145,298 @@ void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultNumber(ctx, joinDays(daysFromCivil(p.y, unsigned(p.mo), unsigned(monthDays(p.y, p.mo))), p.h, p.mi, p.s));
 }
 
+// ---- session formats (NLS) and more built-ins ---------------------------------
+
+// A number as text with the session's decimal character (the first of
+// NLS_NUMERIC_CHARACTERS): TO_CHAR without a mask and || write numbers so.
+void oraNumberText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    int len = 0;
+    const char *s = textOf(argv[0], len);
+    std::string out(s, size_t(len));
+    const QString chars = qtext(argv[1]);
+    if (!chars.isEmpty() && chars.at(0) != QLatin1Char('.')) {
+        const QByteArray dec = QString(chars.at(0)).toUtf8();
+        const size_t at = out.find('.');
+        if (at != std::string::npos)
+            out.replace(at, 1, dec.constData(), size_t(dec.size()));
+    }
+    resultText(ctx, out.data(), int(out.size()));
+}
+
+// TO_DATE without a mask: the session's NLS_DATE_FORMAT, then the forms the
+// system's own statements write (dd/mm/yyyy, ISO); the format's error if none fits.
+void oraToDateNls(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const QString text = qtext(v);
+    const QString nls = sqlite3_value_type(argv[1]) == SQLITE_NULL ? QStringLiteral("DD-MON-RR") : qtext(argv[1]);
+    double days = 0;
+    QString err, ignored;
+    if (parseOracleDate(text, nls, days, err) || parseOracleDate(text, QStringLiteral("DD/MM/RRRR HH24:MI:SS"), days, ignored)
+        || parseOracleDate(text, QStringLiteral("DD/MM/RRRR"), days, ignored)
+        || parseOracleDate(text, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), days, ignored)
+        || parseOracleDate(text, QStringLiteral("YYYY-MM-DD"), days, ignored)) {
+        sqlite3_result_double(ctx, days);
+        return;
+    }
+    const QByteArray e = err.toUtf8();
+    sqlite3_result_error(ctx, e.constData(), int(e.size()));
+}
+
+// TO_NUMBER without a mask: the session's decimal character.
+void oraToNumberNls(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    QString text = qtext(v);
+    const QString chars = qtext(argv[1]);
+    if (!chars.isEmpty() && chars.at(0) != QLatin1Char('.')) {
+        if (text.contains(QLatin1Char('.'))) {
+            sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+            return;
+        }
+        text.replace(chars.at(0), QLatin1Char('.'));
+    }
+    const QByteArray b = text.toUtf8();
+    double d = 0;
+    bool integral = false;
+    if (!parseNumber(b.constData(), int(b.size()), d, integral)) {
+        sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+        return;
+    }
+    resultNumber(ctx, d);
+}
+
+// GREATEST and LEAST: NULL when any argument is; the first argument's kind
+// (number or text) decides how all compare, as Oracle converts the others.
+void greatestOrLeast(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool greatest)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    const int first = sqlite3_value_type(argv[0]);
+    if (first == SQLITE_INTEGER || first == SQLITE_FLOAT) {
+        int best = 0;
+        double bestValue = 0;
+        for (int i = 0; i < argc; ++i) {
+            double d = 0;
+            if (!numberArg(ctx, argv[i], d))
+                return;
+            if (i == 0 || (greatest ? d > bestValue : d < bestValue)) {
+                best = i;
+                bestValue = d;
+            }
+        }
+        if (sqlite3_value_type(argv[best]) == SQLITE_TEXT)
+            resultNumber(ctx, bestValue);
+        else
+            sqlite3_result_value(ctx, argv[best]);
+        return;
+    }
+    QString best;
+    for (int i = 0; i < argc; ++i) {
+        const QString t = qtext(argv[i]);
+        // Oracle compares VARCHAR2 by the characters' codes (binary collation).
+        if (i == 0 || (greatest ? t > best : t < best))
+            best = t;
+    }
+    resultQString(ctx, best);
+}
+void oraGreatest(sqlite3_context *ctx, int argc, sqlite3_value **argv) { greatestOrLeast(ctx, argc, argv, true); }
+void oraLeast(sqlite3_context *ctx, int argc, sqlite3_value **argv) { greatestOrLeast(ctx, argc, argv, false); }
+
+// MONTHS_BETWEEN(d1, d2): whole months when the days of month are equal or
+// both are last days; otherwise the difference in days over 31 months.
+void oraMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double a = 0, b = 0;
+    if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b))
+        return;
+    const DateParts p = splitDays(a), q = splitDays(b);
+    const double months = double((p.y - q.y) * 12 + (p.mo - q.mo));
+    if (p.d == q.d || (p.d == monthDays(p.y, p.mo) && q.d == monthDays(q.y, q.mo))) {
+        resultNumber(ctx, months);
+        return;
+    }
+    const double secondsA = p.h * 3600.0 + p.mi * 60.0 + p.s, secondsB = q.h * 3600.0 + q.mi * 60.0 + q.s;
+    resultNumber(ctx, months + (double(p.d - q.d) + (secondsA - secondsB) / 86400.0) / 31.0);
+}
+
+// NEXT_DAY(d, 'MONDAY'): the first such weekday after d, at d's time of day.
+void oraNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double d = 0;
+    if (!numberArg(ctx, argv[0], d))
+        return;
+    static const char *const names[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+    const QString want = qtext(argv[1]).trimmed().toUpper();
+    int target = -1;
+    for (int i = 0; i < 7 && target < 0; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        if (want.size() >= 3 && name.startsWith(want))
+            target = i;
+    }
+    if (target < 0) {
+        sqlite3_result_error(ctx, "ORA-01846: not a valid day of the week", -1);
+        return;
+    }
+    const double day = std::floor(d);
+    // Day 0 (1899-12-30) was a Saturday.
+    const int weekday = int((qint64(day) % 7 + 7 + 6) % 7);
+    int ahead = (target - weekday + 7) % 7;
+    if (ahead == 0)
+        ahead = 7;
+    resultNumber(ctx, d + ahead);
+}
+
+// EXTRACT(unit FROM date): YEAR, MONTH or DAY of a DATE.
+void oraExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double d = 0;
+    if (!numberArg(ctx, argv[1], d))
+        return;
+    const DateParts p = splitDays(d);
+    const QString unit = qtext(argv[0]);
+    if (unit == QLatin1String("YEAR"))
+        sqlite3_result_int64(ctx, p.y);
+    else if (unit == QLatin1String("MONTH"))
+        sqlite3_result_int64(ctx, p.mo);
+    else if (unit == QLatin1String("DAY"))
+        sqlite3_result_int64(ctx, p.d);
+    else
+        sqlite3_result_error(ctx, "ORA-30076: invalid extract field for extract source", -1);
+}
+
+// REPLACE(s, search[, by]): no search text leaves s whole; no replacement removes it.
+void oraReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = qtext(argv[0]);
+    const QString search = qtext(argv[1]);
+    if (!search.isEmpty())
+        s.replace(search, argc > 2 ? qtext(argv[2]) : QString());
+    resultQString(ctx, s);
+}
+
+// TRANSLATE(s, from, to): each character of from becomes the one at its place
+// in to, or goes when to is shorter; NULL when any argument is.
+void oraTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    const QString s = qtext(argv[0]), from = qtext(argv[1]), to = qtext(argv[2]);
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const qsizetype at = from.indexOf(c);
+        if (at < 0)
+            out += c;
+        else if (at < to.size())
+            out += to.at(at);
+    }
+    resultQString(ctx, out);
+}
+
+// LISTAGG(value, separator) WITHIN GROUP (ORDER BY key [DESC]) as an
+// aggregate: ORA_LISTAGG(value, separator, key, descending).
+struct ListAgg {
+    std::vector<std::pair<QVariant, QString>> *items;
+    QString separator;
+    bool descending;
+};
+QVariant sortKey(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return qtext(v);
+    }
+}
+void listAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *agg = static_cast<ListAgg *>(sqlite3_aggregate_context(ctx, sizeof(ListAgg)));
+    if (!agg)
+        return;
+    if (!agg->items) {
+        agg->items = new std::vector<std::pair<QVariant, QString>>;
+        new (&agg->separator) QString(argc > 1 ? qtext(argv[1]) : QString());
+        agg->descending = argc > 3 && sqlite3_value_int(argv[3]) != 0;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return; // NULL values are left out
+    agg->items->emplace_back(argc > 2 ? sortKey(argv[2]) : QVariant(), qtext(argv[0]));
+}
+void listAggFinal(sqlite3_context *ctx)
+{
+    auto *agg = static_cast<ListAgg *>(sqlite3_aggregate_context(ctx, 0));
+    if (!agg || !agg->items) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto &items = *agg->items;
+    // NULL keys sort last ascending, first descending, as Oracle's do.
+    auto less = [](const QVariant &a, const QVariant &b) {
+        if (!a.isValid() || !b.isValid())
+            return a.isValid() && !b.isValid();
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+            return a.toDouble() < b.toDouble();
+        return a.toString() < b.toString();
+    };
+    const bool desc = agg->descending;
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto &x, const auto &y) { return desc ? less(y.first, x.first) : less(x.first, y.first); });
+    QStringList values;
+    for (const auto &i : items)
+        values << i.second;
+    resultQString(ctx, values.join(agg->separator));
+    delete agg->items;
+    agg->items = nullptr;
+    agg->separator.~QString();
+}
+
 } // namespace
 
 int registerOracleFunctions(sqlite3 *db)
@@ -1166,11 +1459,21 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_INSTR", 4, oraInstr},      {"ORA_LPAD", 2, oraLpad},        {"ORA_LPAD", 3, oraLpad},
         {"ORA_RPAD", 2, oraRpad},        {"ORA_RPAD", 3, oraRpad},        {"ORA_ADD_MONTHS", 2, oraAddMonths},
         {"ORA_LAST_DAY", 1, oraLastDay}, {"ORA_CEIL", 1, oraCeil},        {"ORA_FLOOR", 1, oraFloor},
+        {"ORA_NUMBER_TEXT", 2, oraNumberText}, {"ORA_TO_DATE_NLS", 2, oraToDateNls},
+        {"ORA_TO_NUMBER_NLS", 2, oraToNumberNls}, {"ORA_GREATEST", -1, oraGreatest}, {"ORA_LEAST", -1, oraLeast},
+        {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween}, {"ORA_NEXT_DAY", 2, oraNextDay}, {"ORA_EXTRACT", 2, oraExtract},
+        {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},
     };
     for (const Def &d : defs) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc,
                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                                   d.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    for (int argc : {2, 3, 4}) {
+        const int rc = sqlite3_create_function_v2(db, "ORA_LISTAGG", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  nullptr, listAggStep, listAggFinal, nullptr);
         if (rc != SQLITE_OK)
             return rc;
     }

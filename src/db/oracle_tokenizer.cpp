@@ -19,6 +19,7 @@ std::vector<Token> tokenize(const QString &sql)
         const QChar c = sql.at(i);
         const qsizetype start = i;
         TokenKind kind;
+        bool unclosed = false;
         if (c.isSpace()) {
             while (i < n && sql.at(i).isSpace())
                 ++i;
@@ -30,9 +31,11 @@ std::vector<Token> tokenize(const QString &sql)
         } else if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
+            unclosed = end < 0;
             kind = TokenKind::Comment;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             ++i;
+            unclosed = true;
             while (i < n) {
                 if (sql.at(i) == c) {
                     if (at(i + 1) == c) {
@@ -40,6 +43,7 @@ std::vector<Token> tokenize(const QString &sql)
                         continue;
                     }
                     ++i;
+                    unclosed = false;
                     break;
                 }
                 ++i;
@@ -84,7 +88,7 @@ std::vector<Token> tokenize(const QString &sql)
                     break;
                 }
         }
-        out.push_back({kind, start, i - start});
+        out.push_back({kind, start, i - start, unclosed});
     }
     return out;
 }

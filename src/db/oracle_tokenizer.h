@@ -11,10 +11,11 @@ struct Token {
     TokenKind kind;
     qsizetype pos;
     qsizetype len;
+    bool unclosed = false; // a string, quoted name or /* comment the text ends inside
 };
 
 // Splits sql into tokens: blanks, comments (-- and /* */, an unclosed one runs
-// to the end), '...' strings and "..." identifiers (doubled quotes inside),
+// to the end and is marked unclosed, as are strings and names), '...' strings and "..." identifiers (doubled quotes inside),
 // identifiers (letters, digits, _ $ #), numbers, parameters (?N, :name, @name)
 // and operators (two-character ones such as || <= >= <> != := => kept whole).
 std::vector<Token> tokenize(const QString &sql);

@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <map>
 #include <mutex>
 
 namespace db::sqlite {
@@ -59,7 +60,8 @@ const QSet<QString> &oracleFunctions()
         QStringLiteral("TO_NUMBER"), QStringLiteral("SUBSTR"), QStringLiteral("UPPER"), QStringLiteral("LOWER"),
         QStringLiteral("MOD"), QStringLiteral("INSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
         QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("CEIL"), QStringLiteral("FLOOR"),
-        QStringLiteral("INITCAP"), QStringLiteral("LENGTH"),
+        QStringLiteral("INITCAP"), QStringLiteral("LENGTH"), QStringLiteral("GREATEST"), QStringLiteral("LEAST"),
+        QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("NEXT_DAY"), QStringLiteral("REPLACE"), QStringLiteral("TRANSLATE"),
     };
     return f;
 }
@@ -75,13 +77,14 @@ constexpr int kMaxNesting = 255;
 
 class Translator {
 public:
-    Translator(const QString &sql, const SessionTables *sessionTables)
-        : m_src(sql), m_toks(tokenize(sql)), m_sessionTables(sessionTables)
+    Translator(const QString &sql, const SessionTables *sessionTables, const SchemaLookup &schema)
+        : m_src(sql), m_toks(tokenize(sql)), m_sessionTables(sessionTables), m_schema(schema)
     {
     }
 
     Translation run()
     {
+        refuseUnclosed();
         pairUp();
         Translation t;
         const int e = int(m_toks.size());
@@ -102,30 +105,166 @@ public:
                 end = k;
             break;
         }
-        t.sql = statement(s, end);
+        // Nothing to run is an error, as Oracle's is: never an empty success.
+        if (nextSig(s, end) >= end)
+            refuse(QStringLiteral("ORA-00900: invalid SQL statement"), QStringLiteral("the statement is empty"));
+        t.query = kw(s, "SELECT") || kw(s, "WITH") || op(s, "(");
+        if (t.query) {
+            const Inferred inferred = inferQuery(m_src, m_toks, m_pair, s, end, m_schema);
+            if (!inferred.textComparedAsNumber.isEmpty())
+                refuse(QStringLiteral("ORA-01722: invalid number"),
+                       inferred.textComparedAsNumber + QStringLiteral(" compared with a number"));
+            m_implicit = inferred.implicitText;
+            bool typed = false;
+            for (const ResultColumn &c : inferred.columns) {
+                t.columnHints.push_back(fieldType(c.type));
+                typed = typed || c.type != OraType::Unknown;
+                // Unaliased expressions are named as Oracle names them.
+                if (!c.oracleName.isEmpty() && c.end < end)
+                    m_nameAt.emplace(c.end, c.oracleName);
+            }
+            if (!typed)
+                t.columnHints.clear();
+        }
+        const int close = op(s, "(") ? matchParen(s, end) : end;
+        if (close < end && nextSig(close + 1, end) >= end)
+            t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close) + QLatin1Char(')'); // (SELECT ...)
+        else
+            t.sql = statement(s, end);
         t.statementCount = 1;
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
             if (op(k, ";"))
                 t.statementCount = 2;
-        t.columnHints = hints(s, end);
         return t;
     }
 
 private:
+    static FieldType fieldType(OraType t)
+    {
+        switch (t) {
+        case OraType::Date:
+            return FieldType::DateTime;
+        case OraType::Number:
+            return FieldType::Float; // Oracle's NUMBER
+        case OraType::Text:
+            return FieldType::String;
+        default:
+            return FieldType::Unknown;
+        }
+    }
+
     const QString &m_src;
     std::vector<Token> m_toks;
     const SessionTables *m_sessionTables;
+    const SchemaLookup &m_schema;
+    std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
+    std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
+
+    // The session's formats, read once per statement from the connection's
+    // NLS_SESSION_PARAMETERS (the engine makes it on every connection).
+    static QString nls(const char *parameter)
+    {
+        return QStringLiteral("(SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%1')")
+            .arg(QLatin1String(parameter));
+    }
+    // operand (starting at token at) as text in the session's format where
+    // the inference found a date or a number there.
+    QString implicitText(int at, const QString &operand) const
+    {
+        const auto it = m_implicit.find(at);
+        if (it == m_implicit.end())
+            return operand;
+        if (it->second == OraType::Date)
+            return QStringLiteral("ORA_TO_CHAR(%1, %2)").arg(operand, nls("NLS_DATE_FORMAT"));
+        return QStringLiteral("ORA_NUMBER_TEXT(%1, %2)").arg(operand, nls("NLS_NUMERIC_CHARACTERS"));
+    }
     std::vector<int> m_pair; // '(' -> its ')', CASE -> its END; -1 elsewhere
     int m_depth = 0;          // expr() calls open on the stack
 
-    [[noreturn]] void refuse(const QString &oracleText) const
+    // detail (what was refused, in a few words) goes to the message only, so
+    // the database text stays Oracle's for the wording lookup.
+    [[noreturn]] void refuse(const QString &oracleText, const QString &detail = {}) const
     {
         // A statement of thousands of parentheses stays out of the message.
         QString stmt = redactSecrets(m_src.trimmed());
         if (stmt.size() > 1000)
             stmt = stmt.left(1000) + QStringLiteral(" ...");
-        throw platform::EDatabaseError(oracleText + QLatin1Char('\n') + stmt, oracleText, stmt);
+        QString message = oracleText;
+        if (!detail.isEmpty())
+            message += QStringLiteral(" (") + detail + QLatin1Char(')');
+        throw platform::EDatabaseError(message + QLatin1Char('\n') + stmt, oracleText, stmt);
+    }
+
+    // Line and column (from 1) of token i, as Oracle's PL/SQL errors give them.
+    QString lineColumn(qsizetype pos) const
+    {
+        const QStringView before = QStringView(m_src).left(pos);
+        const qsizetype nl = before.lastIndexOf(QLatin1Char('\n'));
+        return QStringLiteral("line %1, column %2").arg(before.count(QLatin1Char('\n')) + 1).arg(pos - nl);
+    }
+    [[noreturn]] void refusePlsql(qsizetype pos, const QString &symbol) const
+    {
+        refuse(QStringLiteral("ORA-06550: %1:\nPLS-00103: Encountered the symbol \"%2\"").arg(lineColumn(pos), symbol));
+    }
+
+    // A string, quoted name or comment the text ends inside is an error, never
+    // text that runs to the end of the statement.
+    void refuseUnclosed() const
+    {
+        for (const Token &t : m_toks) {
+            if (!t.unclosed)
+                continue;
+            if (t.kind == TokenKind::String)
+                refuse(QStringLiteral("ORA-01756: quoted string not properly terminated"));
+            if (t.kind == TokenKind::QuotedIdent)
+                refuse(QStringLiteral("ORA-01740: missing double quote in identifier"));
+            refuse(QStringLiteral("ORA-01742: comment not terminated properly"));
+        }
+    }
+
+    // The statement's leading words: Oracle statements the engine runs pass;
+    // Oracle ones it does not implement and anything else (the embedded
+    // database's own commands: ATTACH, PRAGMA, VACUUM ...) are refused before
+    // they reach it.
+    void checkCommand(int s, int e) const
+    {
+        if (op(s, "("))
+            return; // a parenthesised query
+        const QString word = m_toks[s].kind == TokenKind::Ident ? upper(s) : text(s).toString();
+        const int n = nextSig(s + 1, e);
+        const QString next = n < e && m_toks[n].kind == TokenKind::Ident ? upper(n) : QString();
+        static const QSet<QString> runs = {
+            QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+            QStringLiteral("DELETE"), QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
+            QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("SET"),
+        };
+        static const QSet<QString> notImplemented = {
+            QStringLiteral("MERGE"), QStringLiteral("LOCK"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+            QStringLiteral("REVOKE"), QStringLiteral("TRUNCATE"), QStringLiteral("CALL"), QStringLiteral("DECLARE"),
+            QStringLiteral("RENAME"), QStringLiteral("AUDIT"), QStringLiteral("NOAUDIT"), QStringLiteral("FLASHBACK"),
+            QStringLiteral("PURGE"),
+        };
+        if (notImplemented.contains(word))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), word);
+        if (!runs.contains(word))
+            refuse(QStringLiteral("ORA-00900: invalid SQL statement"), word + QStringLiteral(" is no Oracle statement"));
+        static const QSet<QString> sqliteOnlyCreate = {
+            QStringLiteral("TEMP"), QStringLiteral("TEMPORARY"), QStringLiteral("VIRTUAL"), QStringLiteral("TRIGGER"),
+        };
+        if (word == QLatin1String("CREATE") && sqliteOnlyCreate.contains(next))
+            refuse(QStringLiteral("ORA-00901: invalid CREATE command"), QStringLiteral("CREATE ") + next);
+        if (word == QLatin1String("DROP") && next != QLatin1String("TABLE") && next != QLatin1String("VIEW")
+            && next != QLatin1String("INDEX"))
+            refuse(QStringLiteral("ORA-00950: invalid DROP option"), QStringLiteral("DROP ") + next);
+        if (word == QLatin1String("ALTER") && next != QLatin1String("TABLE") && next != QLatin1String("SESSION"))
+            refuse(QStringLiteral("ORA-00940: invalid ALTER command"), QStringLiteral("ALTER ") + next);
+        if (word == QLatin1String("SET") && next != QLatin1String("ROLE"))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("SET ") + next);
+        if (word == QLatin1String("INSERT") && next == QLatin1String("OR"))
+            refuse(QStringLiteral("ORA-00925: missing INTO keyword"), QStringLiteral("INSERT OR"));
+        if ((word == QLatin1String("UPDATE")) && next == QLatin1String("OR"))
+            refuse(QStringLiteral("ORA-00903: invalid table name"), QStringLiteral("UPDATE OR"));
     }
     [[noreturn]] void tooDeep() const
     {
@@ -213,23 +352,49 @@ private:
 
     QStringList block(int b, int e)
     {
-        // The body ends at the last END of the text.
-        int endKw = e;
-        for (int k = e - 1; k >= b; --k)
-            if (kw(k, "END")) {
-                endKw = k;
-                break;
-            }
+        // The body ends at the END that closes the text: END, an optional
+        // label, an optional ';'. BEGIN alone (the embedded database's own
+        // transaction start) or a body left open is PL/SQL's end-of-file error.
+        int last = e - 1;
+        while (last >= b && !significant(last))
+            --last;
+        if (last >= b && op(last, ";"))
+            do
+                --last;
+            while (last >= b && !significant(last));
+        if (last >= b && !kw(last, "END") && m_toks[last].kind == TokenKind::Ident) {
+            int k = last - 1;
+            while (k >= b && !significant(k))
+                --k;
+            if (k >= b && kw(k, "END"))
+                last = k;
+        }
+        if (last < b || !kw(last, "END")) {
+            const int lastSig = [&] {
+                int k = e - 1;
+                while (k > 0 && !significant(k))
+                    --k;
+                return k;
+            }();
+            refusePlsql(m_toks[size_t(lastSig)].pos + m_toks[size_t(lastSig)].len, QStringLiteral("end-of-file"));
+        }
+        const int endKw = last;
         QStringList out;
+        bool any = false;
         for (auto [sb, se] : split(b, endKw, ";")) {
             const int s = nextSig(sb, se);
-            if (s >= se || kw(s, "NULL"))
+            if (s >= se)
+                continue;
+            any = true;
+            if (kw(s, "NULL"))
                 continue;
             if (m_toks[s].kind == TokenKind::Ident && !keywords().contains(upper(s)))
                 out << QStringLiteral("SELECT ") + procedureCall(s, se);
             else
                 out << statement(s, se);
         }
+        if (!any)
+            refusePlsql(m_toks[size_t(endKw)].pos, QStringLiteral("END"));
         return out;
     }
 
@@ -239,22 +404,34 @@ private:
         QStringList parts = chain(j);
         const int k = nextSig(j + 1, e);
         QString call = parts.join(QStringLiteral("__"));
+        int rest = k;
         if (k < e && op(k, "(")) {
             int close = 0;
             call += QLatin1Char('(') + args(k, e, close).join(QStringLiteral(", ")) + QLatin1Char(')');
+            rest = nextSig(close + 1, e);
         } else {
             call += QStringLiteral("()");
         }
+        // A call is the name and its arguments; anything after is no PL/SQL.
+        if (rest < e)
+            refusePlsql(m_toks[size_t(rest)].pos, text(rest).toString());
         return call;
     }
 
     QString statement(int b, int e)
     {
         const int s = nextSig(b, e);
+        if (s < e)
+            checkCommand(s, e);
         if (s < e && kw(s, "SET")) {
             const int r = nextSig(s + 1, e);
             if (r < e && kw(r, "ROLE"))
                 return setRole(r + 1, e);
+        }
+        if (s < e && kw(s, "ALTER")) {
+            const int r = nextSig(s + 1, e);
+            if (r < e && kw(r, "SESSION"))
+                return alterSession(nextSig(r + 1, e), e);
         }
         return expr(b, e).trimmed();
     }
@@ -275,6 +452,38 @@ private:
             return s;
         }
         return upper(i);
+    }
+
+    // ALTER SESSION SET name = 'value' ...: the session's NLS settings, kept in
+    // the connection's NLS_SESSION_PARAMETERS.
+    QString alterSession(int k, int e)
+    {
+        if (k >= e || !kw(k, "SET"))
+            refuse(QStringLiteral("ORA-00922: missing or invalid option"));
+        static const QSet<QString> known = {QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("NLS_NUMERIC_CHARACTERS"),
+                                            QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY")};
+        QString cases;
+        k = nextSig(k + 1, e);
+        if (k >= e)
+            refuse(QStringLiteral("ORA-00922: missing or invalid option"));
+        while (k < e) {
+            const int eq = nextSig(k + 1, e);
+            const int value = eq < e ? nextSig(eq + 1, e) : e;
+            if (m_toks[k].kind != TokenKind::Ident)
+                refuse(QStringLiteral("ORA-00922: missing or invalid option"));
+            const QString name = upper(k);
+            if (eq >= e || !op(eq, "="))
+                refuse(QStringLiteral("ORA-00922: missing or invalid option"), name);
+            if (!known.contains(name) || value >= e || m_toks[value].kind != TokenKind::String)
+                refuse(QStringLiteral("ORA-02248: invalid option for ALTER SESSION"), name);
+            const QString v = text(value).mid(1, text(value).size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+            if (name == QLatin1String("NLS_NUMERIC_CHARACTERS")
+                && (v.size() != 2 || v.at(0) == v.at(1) || v.at(0).isDigit() || v.at(1).isDigit()))
+                refuse(QStringLiteral("ORA-12705: Cannot access NLS data files or invalid environment specified"), name);
+            cases += QStringLiteral(" WHEN '%1' THEN %2").arg(name, quoteText(v));
+            k = nextSig(value + 1, e);
+        }
+        return QStringLiteral("UPDATE temp.NLS_SESSION_PARAMETERS SET VALUE = CASE PARAMETER%1 ELSE VALUE END").arg(cases);
     }
 
     QString setRole(int b, int e)
@@ -340,8 +549,15 @@ private:
         return out;
     }
 
-    QString function(const QString &name, const QStringList &a)
+    QString function(const QString &name, const QStringList &a, int open)
     {
+        // Without a mask the session's formats decide.
+        if (a.size() == 1 && name == QLatin1String("TO_CHAR") && m_implicit.count(open))
+            return implicitText(open, a[0]);
+        if (a.size() == 1 && name == QLatin1String("TO_DATE"))
+            return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(a[0], nls("NLS_DATE_FORMAT"));
+        if (a.size() == 1 && name == QLatin1String("TO_NUMBER"))
+            return QStringLiteral("ORA_TO_NUMBER_NLS(%1, %2)").arg(a[0], nls("NLS_NUMERIC_CHARACTERS"));
         if (name == QLatin1String("DECODE") && a.size() >= 3) {
             QString s = QStringLiteral("(CASE");
             const qsizetype pairs = (a.size() - 1) / 2;
@@ -359,6 +575,60 @@ private:
         if (oracleFunctions().contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // EXTRACT(unit FROM date) at '(' open; i moves past its ')'.
+    QString extract(int open, int e, int &i)
+    {
+        const int close = matchParen(open, e);
+        i = close < e ? close + 1 : e;
+        const int u = nextSig(open + 1, close);
+        const int from = u < close ? nextSig(u + 1, close) : close;
+        if (u >= close || m_toks[u].kind != TokenKind::Ident || from >= close || !kw(from, "FROM"))
+            refuse(QStringLiteral("ORA-00907: missing right parenthesis"), QStringLiteral("EXTRACT(unit FROM date)"));
+        static const QSet<QString> units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY")};
+        if (!units.contains(upper(u)))
+            refuse(QStringLiteral("ORA-30076: invalid extract field for extract source"), upper(u));
+        return QStringLiteral("ORA_EXTRACT('%1', %2)").arg(upper(u), expr(from + 1, close).trimmed());
+    }
+
+    // LISTAGG(value[, separator]) [WITHIN GROUP (ORDER BY key [ASC|DESC])];
+    // i is past the call's ')' and moves past the WITHIN GROUP clause.
+    QString listagg(const QStringList &a, int &i, int e)
+    {
+        if (a.isEmpty() || a.size() > 2)
+            refuse(QStringLiteral("ORA-00909: invalid number of arguments"), QStringLiteral("LISTAGG"));
+        const QString separator = a.size() > 1 ? a[1] : QStringLiteral("NULL");
+        const int within = nextSig(i, e);
+        if (within >= e || !kw(within, "WITHIN"))
+            return QStringLiteral("ORA_LISTAGG(%1, %2)").arg(a[0], separator);
+        const int group = nextSig(within + 1, e);
+        const int open = group < e ? nextSig(group + 1, e) : e;
+        if (group >= e || !kw(group, "GROUP") || open >= e || !op(open, "("))
+            refuse(QStringLiteral("ORA-00924: missing BY keyword"), QStringLiteral("LISTAGG ... WITHIN GROUP (ORDER BY ...)"));
+        const int close = matchParen(open, e);
+        const int order = nextSig(open + 1, close);
+        const int by = order < close ? nextSig(order + 1, close) : close;
+        if (order >= close || !kw(order, "ORDER") || by >= close || !kw(by, "BY"))
+            refuse(QStringLiteral("ORA-00924: missing BY keyword"), QStringLiteral("LISTAGG ... WITHIN GROUP (ORDER BY ...)"));
+        // One key, ASC or DESC.
+        int keyEnd = close;
+        bool descending = false;
+        const int last = [&] {
+            int k = close - 1;
+            while (k > by && !significant(k))
+                --k;
+            return k;
+        }();
+        if (last > by && (kw(last, "DESC") || kw(last, "ASC"))) {
+            descending = kw(last, "DESC");
+            keyEnd = last;
+        }
+        if (split(by + 1, keyEnd, ",").size() > 1)
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("LISTAGG ordered by several keys"));
+        i = close < e ? close + 1 : e;
+        return QStringLiteral("ORA_LISTAGG(%1, %2, %3, %4)")
+            .arg(a[0], separator, expr(by + 1, keyEnd).trimmed(), descending ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     // One unit at significant token i: a primary (operand) or a keyword/operator.
@@ -382,6 +652,9 @@ private:
         case TokenKind::Op:
             if (op(i, "(")) {
                 const int close = matchParen(i, e);
+                const int plus = nextSig(i + 1, close);
+                if (plus < close && op(plus, "+") && nextSig(plus + 1, close) >= close)
+                    refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("the (+) outer join"));
                 const QString inner = expr(i + 1, close);
                 i = close < e ? close + 1 : e;
                 primary = true;
@@ -440,6 +713,12 @@ private:
 
         primary = true;
         i = j + 1;
+        // The embedded database's catalog and pragma tables are no Oracle objects.
+        for (const QString &p : parts)
+            if (p.startsWith(QLatin1String("SQLITE_")) || p.startsWith(QLatin1String("PRAGMA_")))
+                refuse(isCall && !tableName ? QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(p)
+                                            : QStringLiteral("ORA-00942: table or view does not exist"),
+                       p);
         if (tableName)
             return sessionMapped(parts).join(QLatin1Char('.'));
         if (single && !isCall) {
@@ -461,12 +740,18 @@ private:
             i = close < e ? close + 1 : e;
             return name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
+        if (single && isCall && first == QLatin1String("EXTRACT"))
+            return extract(after, e, i);
         if (single && isCall) {
             int close = 0;
             const QStringList a = args(after, e, close);
             i = close < e ? close + 1 : e;
-            return function(first, a);
+            if (first == QLatin1String("LISTAGG"))
+                return listagg(a, i, e);
+            return function(first, a, after);
         }
+        if (single && first == QLatin1String("ROWNUM"))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("ROWNUM"));
         if (single && isStoredName(first))
             return first + QStringLiteral("()");
         const QString ref = sessionMapped(parts).join(QLatin1Char('.'));
@@ -538,11 +823,21 @@ private:
         // Start in out of the multiplicative term being written (-1: none), the
         // left operand of a following ||.
         qsizetype termStart = -1;
+        int termToken = -1;    // the token the term starts at
         bool termOpen = false; // the last token was * / or a sign: the term goes on
         Ctx ctx;
         int i = b;
         while (i < e) {
             const Token &t = m_toks[i];
+            if (!m_nameAt.empty()) {
+                const auto name = m_nameAt.find(i);
+                if (name != m_nameAt.end()) {
+                    QString quoted = name->second;
+                    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                    out += QStringLiteral(" AS \"") + quoted + QStringLiteral("\" ");
+                    m_nameAt.erase(name);
+                }
+            }
             if (t.kind == TokenKind::Space) {
                 out += text(i);
                 ++i;
@@ -555,14 +850,15 @@ private:
             }
             if (op(i, "||") && termStart >= 0 && !termOpen) {
                 QStringList operands;
-                operands << out.mid(termStart).trimmed();
+                operands << implicitText(termToken, out.mid(termStart).trimmed());
                 out.truncate(termStart);
                 int j = i;
                 for (;;) {
                     int k = nextSig(j + 1, e);
                     if (k >= e)
                         break;
-                    operands << mulTerm(k, e, ctx);
+                    const int operandToken = k;
+                    operands << implicitText(operandToken, mulTerm(k, e, ctx));
                     j = k;
                     const int m = nextSig(j, e);
                     if (m < e && op(m, "||")) {
@@ -571,7 +867,16 @@ private:
                     }
                     break;
                 }
-                out += QStringLiteral("ORA_CONCAT(") + operands.join(QStringLiteral(", ")) + QLatin1Char(')');
+                // SQLite caps a call's arguments: a long chain nests calls.
+                constexpr qsizetype kChunk = 64;
+                QString concat;
+                for (qsizetype from = 0; from < operands.size(); from += kChunk) {
+                    QStringList part = operands.mid(from, kChunk);
+                    if (!concat.isEmpty())
+                        part.prepend(concat);
+                    concat = QStringLiteral("ORA_CONCAT(") + part.join(QStringLiteral(", ")) + QLatin1Char(')');
+                }
+                out += concat;
                 i = j;
                 continue;
             }
@@ -592,8 +897,10 @@ private:
             }
             if (isSign(i) && (termStart < 0 || termOpen)) {
                 // A unary sign starts (or continues) a term.
-                if (termStart < 0)
+                if (termStart < 0) {
                     termStart = out.size();
+                    termToken = i;
+                }
                 out += text(i);
                 ++i;
                 termOpen = true;
@@ -601,10 +908,13 @@ private:
             }
             bool prim = false;
             const qsizetype at = out.size();
+            const int unitToken = i;
             out += unit(i, e, prim, ctx);
             if (prim) {
-                if (!termOpen)
+                if (!termOpen) {
                     termStart = at;
+                    termToken = unitToken;
+                }
             } else {
                 termStart = -1;
             }
@@ -612,75 +922,13 @@ private:
         }
         return out;
     }
-
-    // Result types SQLite cannot give: whole select items that are dates.
-    std::vector<FieldType> hints(int b, int e) const
-    {
-        std::vector<FieldType> out;
-        const int s = nextSig(b, e);
-        if (s >= e || !kw(s, "SELECT"))
-            return out;
-        int from = e, depth = 0;
-        for (int k = s + 1; k < e; ++k) {
-            if (op(k, "("))
-                ++depth;
-            else if (op(k, ")"))
-                --depth;
-            else if (depth == 0 && kw(k, "FROM")) {
-                from = k;
-                break;
-            }
-        }
-        bool any = false;
-        for (auto [ib, ie] : split(s + 1, from, ",")) {
-            std::vector<int> sig;
-            for (int k = ib; k < ie; ++k)
-                if (significant(k))
-                    sig.push_back(k);
-            out.push_back(isDateItem(sig) ? FieldType::DateTime : FieldType::Unknown);
-            any = any || out.back() == FieldType::DateTime;
-        }
-        if (!any)
-            out.clear();
-        return out;
-    }
-
-    bool isDateItem(const std::vector<int> &sig) const
-    {
-        if (sig.empty() || m_toks[sig[0]].kind != TokenKind::Ident)
-            return false;
-        // The expression is followed by nothing, an alias, or AS and an alias.
-        auto aliasOnly = [&](size_t from) {
-            const size_t rest = sig.size() - from;
-            if (rest == 0)
-                return true;
-            if (rest == 1)
-                return m_toks[sig[from]].kind == TokenKind::Ident || m_toks[sig[from]].kind == TokenKind::QuotedIdent;
-            return rest == 2 && kw(sig[from], "AS");
-        };
-        if (kw(sig[0], "SYSDATE"))
-            return aliasOnly(1);
-        if (kw(sig[0], "DATE") && sig.size() > 1 && m_toks[sig[1]].kind == TokenKind::String)
-            return aliasOnly(2);
-        const bool dateFn = kw(sig[0], "TO_DATE") || kw(sig[0], "ADD_MONTHS") || kw(sig[0], "LAST_DAY");
-        const bool truncFn = kw(sig[0], "TRUNC") || kw(sig[0], "ROUND");
-        if (!(dateFn || truncFn) || sig.size() < 3 || !op(sig[1], "("))
-            return false;
-        const int close = matchParen(sig[1], int(m_toks.size()));
-        size_t after = 0;
-        while (after < sig.size() && sig[after] != close)
-            ++after;
-        if (after == sig.size() || !aliasOnly(after + 1))
-            return false;
-        return dateFn || kw(sig[2], "SYSDATE");
-    }
 };
 
 } // namespace
 
-Translation translate(const QString &oracleSql, const SessionTables *sessionTables)
+Translation translate(const QString &oracleSql, const SessionTables *sessionTables, const SchemaLookup &schema)
 {
-    return Translator(oracleSql, sessionTables).run();
+    return Translator(oracleSql, sessionTables, schema).run();
 }
 
 QString translateOracle(const QString &sql)

@@ -1,6 +1,7 @@
 #pragma once
 // The Oracle-dialect translator behind translateOracle(), with what the
 // backend needs beyond the text.
+#include "db/oracle_types.h"
 #include "db/value.h"
 #include <QSet>
 #include <QString>
@@ -18,9 +19,11 @@ struct Translation {
     QString sql;             // SQLite statements, separated by ";\n"
     int statementCount = 0;  // more than one only for an anonymous block
     bool block = false;      // from BEGIN ... END
-    // Types of the result columns of a single SELECT that SQLite cannot type
-    // (SYSDATE, TO_DATE(...), TRUNC(SYSDATE) as a whole column); Unknown elsewhere.
+    // Oracle's types of the result columns of a single query, inferred over
+    // the statement (Unknown where it cannot tell); the database's declared
+    // type of a plain column comes first.
     std::vector<FieldType> columnHints;
+    bool query = false; // a SELECT or WITH: it changes no table
 };
 
 // Dotted upper-case names (SCHEMA.TABLE) of the session tables a connection
@@ -29,7 +32,11 @@ using SessionTables = QSet<QString>;
 
 // Throws EDatabaseError (ORA-00907, ORA-00036) for an unclosed parenthesis
 // and for nesting deeper than the walk takes.
-Translation translate(const QString &oracleSql, const SessionTables *sessionTables = nullptr);
+// schema gives the declared columns of the statement's tables for the types
+// of computed columns (none: only literals, functions and operators type them).
+// Throws ORA-01722 for a NUMBER compared with text that is no number.
+Translation translate(const QString &oracleSql, const SessionTables *sessionTables = nullptr,
+                      const SchemaLookup &schema = {});
 
 // True when name (upper-cased, dotted) was registered as stored code.
 bool isStoredName(const QString &dottedUpper);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -34,16 +35,73 @@ std::function<platform::TDateTime()> &clockFn()
     return fn;
 }
 
+// "A.B" as Oracle quotes a name in its messages: "A"."B".
+QString oracleQuoted(QString name)
+{
+    name = name.trimmed();
+    QStringList parts = name.split(QLatin1Char('.'));
+    for (QString &p : parts)
+        if (!p.startsWith(QLatin1Char('"')))
+            p = QLatin1Char('"') + p + QLatin1Char('"');
+    return parts.join(QLatin1Char('.'));
+}
+
+// The embedded database's words for the common faults as Oracle's code and
+// text (empty when there is none): the error wording lookup and a person
+// reading the message find the codes they know.
+QString oracleErrorText(const QString &dbText)
+{
+    if (dbText.startsWith(QLatin1String("ORA-")))
+        return {};
+    auto after = [&](const char *prefix) { return dbText.mid(qsizetype(qstrlen(prefix))); };
+    if (dbText.startsWith(QLatin1String("no such table: ")))
+        return QStringLiteral("ORA-00942: table or view does not exist");
+    if (dbText.startsWith(QLatin1String("no such column: ")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("no such column: ")));
+    if (dbText.startsWith(QLatin1String("no such function: ")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("no such function: ")));
+    if (dbText.startsWith(QLatin1String("wrong number of arguments to function ")))
+        return QStringLiteral("ORA-00909: invalid number of arguments");
+    if (dbText == QLatin1String("incomplete input"))
+        return QStringLiteral("ORA-00936: missing expression"); // the text ends where an operand was due
+    static const QRegularExpression near(QStringLiteral("^near \"(.*)\": syntax error$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = near.match(dbText);
+    if (m.hasMatch()) {
+        // Where an operand was due (a clause word, a closing parenthesis, a
+        // separator) Oracle misses an expression; elsewhere the command ended badly.
+        static const QSet<QString> clause = {
+            QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral(")"), QStringLiteral(","),
+            QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("UNION"),
+            QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
+            QStringLiteral("END"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+        };
+        return clause.contains(m.captured(1).toUpper()) ? QStringLiteral("ORA-00936: missing expression")
+                                                        : QStringLiteral("ORA-00933: SQL command not properly ended");
+    }
+    if (dbText.startsWith(QLatin1String("UNIQUE constraint failed: ")))
+        return QStringLiteral("ORA-00001: unique constraint (%1) violated").arg(after("UNIQUE constraint failed: "));
+    if (dbText.startsWith(QLatin1String("NOT NULL constraint failed: ")))
+        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(oracleQuoted(after("NOT NULL constraint failed: ")));
+    if (dbText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
+        return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    return {};
+}
+
 // The one path for SQLite return codes: anything but OK/ROW/DONE throws the
-// database's message with the statement (secrets masked) and the code.
+// database's message with the statement (secrets masked) and the code. A fault
+// Oracle has a code for carries Oracle's text, the database's own after it.
 void check(int rc, sqlite3 *db, const QString &statement)
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    const QString dbText = scrubSecrets(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
-                                        statement);
+    const QString ownText = scrubSecrets(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+                                         statement);
+    const QString oracle = oracleErrorText(ownText);
+    const QString dbText = oracle.isEmpty() ? ownText : oracle;
+    const QString head = oracle.isEmpty() ? ownText : oracle + QStringLiteral(" (") + ownText + QLatin1Char(')');
     const QString stmt = redactSecrets(statement.trimmed());
-    const QString message = stmt.isEmpty() ? dbText : dbText + QLatin1Char('\n') + stmt;
+    const QString message = stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt;
     throw EDatabaseError(message, dbText, stmt, db ? sqlite3_extended_errcode(db) : rc);
 }
 
@@ -142,20 +200,82 @@ private:
     std::vector<FieldType> m_types;
 };
 
+// USER as Oracle returns it: a user name is upper-cased unless it was given
+// quoted ("Maria" stays Maria), as Oracle's identifiers are.
+QString sessionUser(const QString &given)
+{
+    const QString name = given.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        return name.mid(1, name.size() - 2);
+    return name.toUpper();
+}
+
 class SqliteConnection : public Connection {
 public:
     SqliteConnection(sqlite3 *db, QString dir, QStringList params)
         : m_db(db), m_dir(std::move(dir)), m_params(std::move(params)),
-          m_user(paramValue(m_params, QStringLiteral("USER NAME")).toUpper())
+          m_user(sessionUser(paramValue(m_params, QStringLiteral("USER NAME"))))
     {
     }
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
 
     sqlite3 *handle() const { return m_db; }
+    Translation translation(const QString &sql) { return translate(sql, &m_sessionTables, m_lookup); }
+
+    // The declared columns of a table or view for the translator's type
+    // inference, read once per connection (and again after a statement that
+    // is no query). A session table names the connection's private copy.
+    const TableColumns *columnsOf(const QString &schema, const QString &table)
+    {
+        const QString key = schema + QLatin1Char('.') + table;
+        auto it = m_columns.find(key);
+        if (it != m_columns.end())
+            return it->second.get();
+        std::unique_ptr<TableColumns> cols;
+        const QString where = !schema.isEmpty() && m_sessionTables.contains(key.toUpper()) ? QStringLiteral("temp") : schema;
+        sqlite3_stmt *stmt = nullptr;
+        const char *sql = where.isEmpty() ? "SELECT name, type FROM pragma_table_info(?1)"
+                                          : "SELECT name, type FROM pragma_table_info(?1, ?2)";
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray t = table.toUtf8(), sch = where.toUtf8();
+            sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            if (!where.isEmpty())
+                sqlite3_bind_text(stmt, 2, sch.constData(), int(sch.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                if (!cols)
+                    cols = std::make_unique<TableColumns>();
+                const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+                const auto *decl = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+                OraType type = OraType::Unknown;
+                switch (typeFromDecl(decl)) {
+                case FieldType::DateTime:
+                    type = OraType::Date;
+                    break;
+                case FieldType::Integer:
+                case FieldType::Float:
+                    type = OraType::Number;
+                    break;
+                case FieldType::String:
+                    type = OraType::Text;
+                    break;
+                default:
+                    break;
+                }
+                cols->emplace_back(QString::fromUtf8(name), type);
+            }
+        }
+        sqlite3_finalize(stmt);
+        const TableColumns *out = cols.get();
+        m_columns.emplace(key, std::move(cols));
+        return out;
+    }
 
     std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override
     {
-        const Translation tr = translate(sqlText, &m_sessionTables);
+        const Translation tr = translate(sqlText, &m_sessionTables, m_lookup);
+        // A statement that changes tables may change their columns.
+        if (!tr.query)
+            m_columns.clear();
         const QByteArray utf8 = tr.sql.toUtf8();
         const char *tail = utf8.constData();
         const char *end = tail + utf8.size();
@@ -341,6 +461,8 @@ private:
     QStringList m_params;
     QString m_user;
     SessionTables m_sessionTables;
+    std::map<QString, std::unique_ptr<TableColumns>> m_columns; // nullptr: no such table
+    SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     qint64 m_changes = 0;
 };
 
@@ -399,6 +521,14 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
         conn->attach(f.absoluteFilePath(), f.completeBaseName().toUpper());
     conn->exec("PRAGMA case_sensitive_like = ON", {}); // Oracle's LIKE is case-sensitive
     conn->exec("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", {});
+    // The session's NLS settings (ALTER SESSION changes them): implicit
+    // conversions between dates, numbers and text read them. Oracle's
+    // defaults for an AMERICAN session.
+    conn->exec("CREATE TEMP TABLE IF NOT EXISTS NLS_SESSION_PARAMETERS (PARAMETER VARCHAR2(30) PRIMARY KEY,"
+               " VALUE VARCHAR2(64));"
+               "INSERT OR IGNORE INTO temp.NLS_SESSION_PARAMETERS VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
+               " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_NUMERIC_CHARACTERS', '.,')",
+               {});
     check(registerOracleFunctions(raw), raw, QStringLiteral("registering Oracle functions"));
 
     std::vector<ConnectionInitializer> inits;
@@ -412,6 +542,12 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
         init(raw, info.absoluteFilePath(), params);
     conn->findSessionTables(sessionTables);
     return conn;
+}
+
+Translation translateOn(Connection *c, const QString &sql)
+{
+    auto *s = dynamic_cast<SqliteConnection *>(c);
+    return s ? s->translation(sql) : translate(sql);
 }
 
 sqlite3 *nativeHandle(Connection *c)

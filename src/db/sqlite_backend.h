@@ -26,7 +26,8 @@
 //   change session state must not be flagged SQLITE_DETERMINISTIC.
 // - Built in on every connection: the view DUAL (DUMMY = 'X'), case-sensitive
 //   LIKE, the ORA_* functions of oracle_functions.h, SYSDATE (setServerClock)
-//   and USER (the connection's "USER NAME", upper-cased).
+//   and USER (the connection's "USER NAME", upper-cased unless given quoted),
+//   the session's NLS settings in temp.NLS_SESSION_PARAMETERS (ALTER SESSION).
 // - DATE columns hold REAL days since 1899-12-30 (TDateTime) and are declared
 //   DATE, so they read back as DateTime fields. NUMBER(p)/INTEGER columns read
 //   back as Integer fields, NUMBER/NUMBER(p,s) as Float, VARCHAR2 as String.
@@ -72,5 +73,11 @@ sqlite3 *nativeHandle(Connection *c);
 
 // Oracle-dialect text (with ?N parameter marks) to SQLite text.
 QString translateOracle(const QString &sql);
+
+// What a connection of this backend makes of sql before running it: the
+// SQLite text and the inferred column types, with its session tables and its
+// schema's declarations (for benchmarks and tests). Throws as execute does.
+struct Translation;
+Translation translateOn(Connection *c, const QString &sql);
 
 } // namespace db::sqlite

@@ -114,16 +114,17 @@ TEST_F(DatabaseTest, MissingOrEmptyHostDirectoryNamesIt)
     }
 }
 
-TEST_F(DatabaseTest, SqlErrorsCarrySqliteMessageAndStatement)
+TEST_F(DatabaseTest, SqlErrorsCarryOraclesCodeTheDatabasesMessageAndStatement)
 {
     const struct {
         const char *sql;
-        const char *dbText;
+        const char *dbText;   // Oracle's code and text
+        const char *ownText;  // the embedded database's words, kept in the message
     } cases[] = {
-        {"select * from orvex_fis.nao_existe", "no such table: ORVEX_FIS.NAO_EXISTE"},
-        {"select codigo_empresa from orvex_fis.empresa where", "incomplete input"},
-        {"select \"nao_existe\" from dual", "no such column: nao_existe"},
-        {"select 1 from dual; delete orvex_fis.empresa", "ORA-00911"},
+        {"select * from orvex_fis.nao_existe", "ORA-00942: table or view does not exist", "no such table: ORVEX_FIS.NAO_EXISTE"},
+        {"select codigo_empresa from orvex_fis.empresa where", "ORA-00936: missing expression", "incomplete input"},
+        {"select \"nao_existe\" from dual", "ORA-00904: \"nao_existe\": invalid identifier", "no such column: nao_existe"},
+        {"select 1 from dual; delete orvex_fis.empresa", "ORA-00911", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
@@ -134,7 +135,8 @@ TEST_F(DatabaseTest, SqlErrorsCarrySqliteMessageAndStatement)
             ADD_FAILURE() << "no error";
         } catch (const EDatabaseError &e) {
             EXPECT_TRUE(e.databaseText().startsWith(QLatin1String(c.dbText))) << e.databaseText().toStdString();
-            EXPECT_TRUE(e.message().contains(e.databaseText()));
+            EXPECT_TRUE(e.message().startsWith(e.databaseText())) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.ownText))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.sql))) << e.message().toStdString();
             EXPECT_EQ(e.statement(), QString::fromUtf8(c.sql));
         }

@@ -123,7 +123,8 @@ TEST_F(QueryTest, DeclaredFieldTypesTypeExpressionColumns)
     EXPECT_EQ(q.fieldByName("ULTIMA").dataType(), FieldType::DateTime);
     EXPECT_EQ(q.fieldByName("ULTIMA").value().type(), FieldType::DateTime);
     EXPECT_EQ(q.fieldByName("ULTIMA").displayText(), QStringLiteral("12/03/2024"));
-    EXPECT_NE(q.fieldByName("PRIMEIRA").dataType(), FieldType::DateTime);
+    // Undeclared, the engine types MIN of a date column as Oracle does: a date.
+    EXPECT_EQ(q.fieldByName("PRIMEIRA").dataType(), FieldType::DateTime);
 }
 
 TEST_F(QueryTest, ExecSqlRunsDmlAndBlocks)

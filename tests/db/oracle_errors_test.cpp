@@ -1,0 +1,60 @@
+// Faults of everyday statements with Oracle's codes and texts (its error
+// messages manual), as a lookup or a report opening the statement meets them.
+#include "fixture.h"
+
+using dbtest::HostDb;
+
+namespace {
+
+class OracleErrors : public HostDb {};
+
+TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
+{
+    const struct {
+        const char *sql;
+        const char *error; // the database text Oracle gives
+    } cases[] = {
+        // Unknown objects and names.
+        {"select * from orvex_fis.nao_existe", "ORA-00942: table or view does not exist"},
+        {"select x from nao_existe", "ORA-00942: table or view does not exist"},
+        {"select nao_existe from orvex_fis.empresa", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
+        {"select e.nada from orvex_fis.empresa e", "ORA-00904: \"E\".\"NADA\": invalid identifier"},
+        {"select nao_existe(1) from dual", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
+        {"select substr('abc') from dual", "ORA-00909: invalid number of arguments"},
+        // Syntax.
+        {"select from dual", "ORA-00936: missing expression"},
+        {"select 1 + from dual", "ORA-00936: missing expression"},
+        {"select codigo_empresa from orvex_fis.empresa where", "ORA-00936: missing expression"},
+        {"select 1 from dual dual2 dual3", "ORA-00933: SQL command not properly ended"},
+        {"select 1 x from dual where 1 = 1 1", "ORA-00933: SQL command not properly ended"},
+        {"select (1 from dual", "ORA-00907: missing right parenthesis"},
+        // Numbers and dates.
+        {"select 1 / 0 from dual", "ORA-01476: divisor is equal to zero"},
+        {"select mod(1, 0) / 0 from dual", "ORA-01476: divisor is equal to zero"},
+        {"select to_number('1x') from dual", "ORA-01722: invalid number"},
+        {"select to_date('15/13/2024', 'DD/MM/YYYY') from dual", "ORA-01843: not a valid month"},
+        {"select to_date('32/01/2024', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
+        {"select to_date('29/02/2023', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
+        // Keys.
+        {"insert into orvex_fis.empresa (codigo_empresa, razao_social) values (1, 'Outra')",
+         "ORA-00001: unique constraint (EMPRESA.CODIGO_EMPRESA) violated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        db::Query q;
+        q.setSql({QString::fromUtf8(c.sql)});
+        try {
+            if (QByteArray(c.sql).startsWith("insert"))
+                q.execSQL();
+            else
+                q.open();
+            ADD_FAILURE() << "no error, expected " << c.error;
+        } catch (const platform::EDatabaseError &e) {
+            EXPECT_EQ(e.databaseText().toStdString(), c.error);
+            // The message the error dialog looks its wording up in starts with the code.
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
