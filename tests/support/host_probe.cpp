@@ -43,6 +43,7 @@ __attribute__((visibility("default"))) void ORVEX_EXPORT_CC DBSync(void *, void 
            + scalar(c, QStringLiteral("SELECT COUNT(*) FROM SESSION_ROLES WHERE ROLE = 'ORVEX_USER'")));
     record(QStringLiteral("date format: ")
            + scalar(c, QStringLiteral("SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'")));
+    record(QStringLiteral("user: ") + scalar(c, QStringLiteral("SELECT USER FROM DUAL")));
     failIfAsked("DBSync");
 }
 

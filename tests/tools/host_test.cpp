@@ -52,25 +52,27 @@ protected:
 
 TEST_F(OrvexHost, HandsTheModuleItsSessionAndCallsTheExportsInOrder)
 {
+    // Without --user the session runs as the account's user, upper-cased as Oracle's USER is.
+    const std::string account = qEnvironmentVariable("USER", QStringLiteral("orvex")).toUpper().toStdString();
     const struct {
         const char *what;
         QStringList args;
         bool role;
-        const char *record;
+        std::string record;
     } cases[] = {
-        {"parameters, company and role",
-         {"--language", "3", "--param", "DEFAULT COMPANY=2", "--param", "USER NAME=ana=b"},
+        {"parameters, company, role and user",
+         {"--language", "3", "--param", "DEFAULT COMPANY=2", "--param", "USER NAME=ana=b", "--user", "maria"},
          true,
          "session: *BDE*LANGUAGE=3 (1)\nsession: *BDE*DEFAULT COMPANY=2 (2)\nsession: *BDE*USER NAME=ana=b (3)\n"
-         "company: 2\nrole: 1\ndate format: DD/MM/YYYY\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
-        {"nothing given: company 1, no role",
+         "company: 2\nrole: 1\ndate format: DD/MM/YYYY\nuser: MARIA\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
+        {"nothing given: company 1, no role, the account's user",
          {},
          false,
-         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
-        {"a company that is no number, modeless",
-         {"--param", "default company=abc", "--modeless"},
+         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nuser: " + account + "\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
+        {"a company that is no number, modeless, a quoted user keeps its case",
+         {"--param", "default company=abc", "--modeless", "--user", "\"Ana\""},
          false,
-         "session: *BDE*default company=abc (1)\ncompany: 1\nrole: 0\ndate format: DD/MM/YYYY\n"
+         "session: *BDE*default company=abc (1)\ncompany: 1\nrole: 0\ndate format: DD/MM/YYYY\nuser: Ana\n"
          "Ex_F_RProdutoEstoque: modal=0\nLibExit\n"},
     };
     for (const auto &c : cases) {
@@ -105,13 +107,14 @@ TEST_F(OrvexHost, ExitCodes)
          nullptr},
         {"no such library", {"--db", db.dir()}, {}, "", other.filePath(QStringLiteral("missing.so")), 1, "cannot load",
          nullptr},
-        {"DBSync fails", {"--db", db.dir()}, {}, "DBSync", ORVEX_HOST_PROBE, 1, "orvex-host: DBSync: probe: DBSync failed",
-         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nLibExit\n"},
-        {"the report fails", {"--db", db.dir()}, {}, "Ex_F_RProdutoEstoque", ORVEX_HOST_PROBE, 1,
+        {"DBSync fails", {"--db", db.dir(), "--user", "probe"}, {}, "DBSync", ORVEX_HOST_PROBE, 1,
+         "orvex-host: DBSync: probe: DBSync failed", "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nuser: PROBE\nLibExit\n"},
+        {"the report fails", {"--db", db.dir(), "--user", "probe"}, {}, "Ex_F_RProdutoEstoque", ORVEX_HOST_PROBE, 1,
          "orvex-host: Ex_F_RProdutoEstoque: probe: Ex_F_RProdutoEstoque failed",
-         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
-        {"LibExit fails", {"--db", db.dir()}, {}, "LibExit", ORVEX_HOST_PROBE, 1, "orvex-host: LibExit: probe: LibExit failed",
-         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
+         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nuser: PROBE\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
+        {"LibExit fails", {"--db", db.dir(), "--user", "probe"}, {}, "LibExit", ORVEX_HOST_PROBE, 1,
+         "orvex-host: LibExit: probe: LibExit failed",
+         "company: 1\nrole: 0\ndate format: DD/MM/YYYY\nuser: PROBE\nEx_F_RProdutoEstoque: modal=1\nLibExit\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,4 @@
-// orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
+// orvex-host --db DIR [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
 //
 // The host stand-in: opens the host database DIR (creating the demo database
 // when DIR does not exist, whole or not at all), sets up its session (NLS
@@ -28,6 +28,7 @@ namespace {
 
 struct Options {
     QString dir;
+    QString user; // the database user the session runs as (USER)
     QString library;
     std::vector<std::pair<QString, QString>> params;
     bool modeless = false;
@@ -37,7 +38,7 @@ void usage(const QString &problem = {})
 {
     if (!problem.isEmpty())
         std::fprintf(stderr, "orvex-host: %s\n", qPrintable(problem));
-    std::fprintf(stderr, "usage: orvex-host --db DIR [--language N] [--param NAME=VALUE]... [--modeless] "
+    std::fprintf(stderr, "usage: orvex-host --db DIR [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] "
                          "[--library PATH]\n");
 }
 
@@ -75,6 +76,9 @@ bool parse(const QStringList &args, Options &o, QString &error)
                 return false;
             }
             o.params.emplace_back(v.left(eq), v.mid(eq + 1));
+        } else if (a == QLatin1String("--user")) {
+            if (!next(o.user))
+                return false;
         } else if (a == QLatin1String("--modeless")) {
             o.modeless = true;
         } else {
@@ -178,7 +182,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "orvex-host: demo host database created in %s\n", qPrintable(o.dir));
         }
         hostdb::registerStoredCode();
-        conn = db::connect(QStringLiteral("ORACLE"), {QStringLiteral("SERVER NAME=") + o.dir});
+        // The session runs as a named user, as a host's login does: --user, else
+        // the account's name; USER and the reports' page footers print it.
+        const QString user = o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user;
+        conn = db::connect(QStringLiteral("ORACLE"),
+                           {QStringLiteral("SERVER NAME=") + o.dir, QStringLiteral("USER NAME=") + user});
         prepareSession(*conn, o);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvex-host: %s\n", e.what());
