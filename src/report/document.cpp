@@ -502,14 +502,22 @@ std::vector<double> Producer::captionLimits(const CBand &b, double left, std::ve
             const double cRight = cLeft + textWidthMm(cface, c.font, c.text);
             if (cRight <= limit)
                 continue;
-            // First into the free room on its left (up to the box of the
-            // element before it on the line), then cut at whole glyphs.
+            // First into the free room on its left (up to what the element
+            // before it on the line draws: a caption's or the print date's
+            // own text, another element's box), then cut at whole glyphs.
             double room = cLeft - left;
             for (const CElement &o : b.els) {
                 const Element &oe = *o.e;
                 if (&oe == &c || &oe == &n || oe.kind == ElementKind::Line || oe.kind == ElementKind::Box)
                     continue;
-                const double oRight = left + oe.rect.left + oe.rect.width;
+                double oRight = left + oe.rect.left + oe.rect.width;
+                const bool fixedText = oe.kind == ElementKind::Text
+                    || (oe.kind == ElementKind::SystemValue && oe.system == SystemKind::PrintDateTime);
+                if (fixedText && o.font >= 0) {
+                    const QString shown = oe.kind == ElementKind::Text ? oe.text : m_printText;
+                    const double w = std::min(textWidthMm(m_doc.face(o.font), oe.font, shown), oe.rect.width);
+                    oRight = alignedLeft(oe, left + oe.rect.left, w) + w + kGiveWayGapMm;
+                }
                 const double oTop = oe.rect.top;
                 const double oBottom = oe.rect.top + (o.font >= 0 ? lineHeightMm(m_doc.face(o.font), oe.font) : oe.rect.height);
                 if (oBottom <= cTop || oTop >= cBottom || oRight > cLeft + 1e-6)

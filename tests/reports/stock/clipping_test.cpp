@@ -163,13 +163,14 @@ TEST(StockClipping, PageNumberKeepsItsRightEdgeAndPaginaStaysClear)
     std::vector<std::vector<Value>> rows(last, std::vector<Value>{Value::fromText(QStringLiteral("ORVEX"))});
     for (const auto &[name, layout] : {std::pair{"analytical", stock::analyticalLayout(std::make_shared<ImageSlot>())},
                                        std::pair{"synthetic", stock::syntheticLayout(std::make_shared<ImageSlot>())}}) {
+        // Printed at a time of day: the date box shows its longest text.
         Document doc(footerOnly(layout), std::make_shared<VectorRowSource>(QStringList{QStringLiteral("USUARIO")}, rows),
-                     platform::EncodeDate(2026, 12, 15));
+                     platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(23, 58, 58));
         const struct {
             int page;
             const char *label; // what is left of "Pagina"
-        } cases[] = {{1, "Pagina"}, {9, "Pagina"}, {12, "Pagina"}, {99, "Pagina"}, {100, nullptr},
-                     {174, nullptr}, {1000, nullptr}, {last, nullptr}};
+        } cases[] = {{1, "Pagina"}, {9, "Pagina"}, {12, "Pagina"}, {99, "Pagina"}, {100, "Pagina"},
+                     {174, "Pagina"}, {1000, nullptr}, {last, nullptr}};
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(name) + " page " + std::to_string(c.page));
             const std::vector<Shown> runs = shownRuns(doc, c.page - 1);
