@@ -225,6 +225,9 @@ void Viewer::notePage()
 void Viewer::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
+    // Pictures (the company logo) are enlarged smoothly: on a high-density
+    // screen a small bitmap would otherwise show its pixels as blocks.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(e->rect(), m_background);
     if (!m_doc)
         return;
