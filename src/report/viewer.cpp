@@ -271,6 +271,8 @@ void Viewer::paintHits(QPainter &p, int idx, const Page &page, const QRectF &tar
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
     for (size_t i = 0; i < hits.size(); ++i) {
         const QRectF mm = TextSearch::rectMm(*m_doc, page, hits[i]);
+        if (mm.width() <= 0)
+            continue; // clipped away with the rest of a value too long for its box
         const QRectF px(target.x() + mm.x() * s, target.y() + mm.y() * s, mm.width() * s, mm.height() * s);
         const bool current = m_hit && m_hit->page == idx && m_hit->index == int(i);
         p.fillRect(px.adjusted(-1, 0, 1, 0), current ? QColor(255, 150, 40) : QColor(255, 235, 60));
