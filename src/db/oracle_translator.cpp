@@ -677,6 +677,16 @@ private:
         const int after = nextSig(j + 1, e);
         const bool isCall = after < e && op(after, "(");
 
+        if (single && ((first == QLatin1String("CONNECT") && after < e && kw(after, "BY")) || first == QLatin1String("PRIOR")))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("CONNECT BY"));
+        if (single && first == QLatin1String("LIMIT") && after < e
+            && (m_toks[after].kind == TokenKind::Number || m_toks[after].kind == TokenKind::Param))
+            refuse(QStringLiteral("ORA-00933: SQL command not properly ended"), QStringLiteral("LIMIT"));
+        if (isCall) {
+            const int plus = nextSig(after + 1, int(m_toks.size()));
+            if (plus < int(m_toks.size()) && op(plus, "+") && m_pair[size_t(after)] == nextSig(plus + 1, int(m_toks.size())))
+                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("the (+) outer join"));
+        }
         if (single && keywords().contains(first)) {
             i = j + 1;
             if (first == QLatin1String("CASE")) {
@@ -752,6 +762,14 @@ private:
         }
         if (single && first == QLatin1String("ROWNUM"))
             refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("ROWNUM"));
+        // The embedded database's own clauses and operators are no Oracle: they
+        // would run with a meaning of their own.
+        if (single && t.kind == TokenKind::Ident && after < e) {
+            const TokenKind next = m_toks[after].kind;
+            if ((first == QLatin1String("GLOB") || first == QLatin1String("REGEXP") || first == QLatin1String("MATCH"))
+                && (next == TokenKind::String || next == TokenKind::Param))
+                refuse(QStringLiteral("ORA-00920: invalid relational operator"), first);
+        }
         if (single && isStoredName(first))
             return first + QStringLiteral("()");
         const QString ref = sessionMapped(parts).join(QLatin1Char('.'));
@@ -880,6 +898,8 @@ private:
                 i = j;
                 continue;
             }
+            if (op(i, "=") && i + 1 < e && op(i + 1, "="))
+                refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("=="));
             if (op(i, "/")) {
                 int k = nextSig(i + 1, e);
                 if (k < e) {

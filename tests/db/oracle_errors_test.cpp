@@ -35,6 +35,12 @@ TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
         {"select to_date('15/13/2024', 'DD/MM/YYYY') from dual", "ORA-01843: not a valid month"},
         {"select to_date('32/01/2024', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
         {"select to_date('29/02/2023', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
+        // Text compared with a NUMBER is converted, and text that is no number fails.
+        {"select count(*) from orvex_fis.empresa where codigo_empresa = 'abc'", "ORA-01722: invalid number"},
+        {"select 1 from dual where 1 = 'a'", "ORA-01722: invalid number"},
+        {"select uf from orvex_fis.empresa e where 'x' < e.codigo_empresa", "ORA-01722: invalid number"},
+        {"select 1 from dual where exists (select 1 from orvex_fis.empresa e where e.codigo_empresa <> '1x')",
+         "ORA-01722: invalid number"},
         // Keys.
         {"insert into orvex_fis.empresa (codigo_empresa, razao_social) values (1, 'Outra')",
          "ORA-00001: unique constraint (EMPRESA.CODIGO_EMPRESA) violated"},
@@ -54,6 +60,20 @@ TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
             // The message the error dialog looks its wording up in starts with the code.
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
         }
+    }
+}
+
+TEST_F(OracleErrors, TextThatIsANumberComparesWithANumber)
+{
+    for (const char *sql : {"select count(*) n from orvex_fis.empresa where codigo_empresa = '12'",
+                            "select count(*) n from orvex_fis.empresa where codigo_empresa = ' 12 '",
+                            "select count(*) n from orvex_fis.empresa where uf = 'SP'"}) {
+        SCOPED_TRACE(sql);
+        db::Query q;
+        q.setSql({QString::fromUtf8(sql)});
+        EXPECT_NO_DB_ERROR(q.open());
+        if (q.active())
+            EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 1);
     }
 }
 

@@ -68,6 +68,15 @@ TEST(HostDbRefusedStatements, NotOracleOrNotWholeIsAnErrorAndChangesNothing)
         {QStringLiteral("select * from pragma_table_info('EMPRESA')"), "ORA-00942: table or view does not exist"},
         {QStringLiteral("MERGE INTO orvex_fis.empresa e USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET uf = 'RS'"),
          "ORA-03001: unimplemented feature"},
+        // Clauses and operators of the embedded database, and Oracle the engine does not take.
+        {QStringLiteral("select uf from orvex_fis.empresa limit 1"), "ORA-00933: SQL command not properly ended"},
+        {QStringLiteral("select uf from orvex_fis.empresa where uf glob 'R*'"), "ORA-00920: invalid relational operator"},
+        {QStringLiteral("select uf from orvex_fis.empresa where uf == 'RS'"), "ORA-00936: missing expression"},
+        {QStringLiteral("select uf from orvex_fis.empresa where rownum <= 2"), "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select e.uf from orvex_fis.empresa e, orvex_mat.almoxarifado a"
+                        " where a.codigo_empresa(+) = e.codigo_empresa"),
+         "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select 1 x from dual connect by level <= 3"), "ORA-03001: unimplemented feature"},
         // Nothing to run, or a statement the text ends inside.
         {QString(), "ORA-00900: invalid SQL statement"},
         {QStringLiteral("   "), "ORA-00900: invalid SQL statement"},
