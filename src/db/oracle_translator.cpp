@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -127,10 +128,22 @@ public:
                 t.columnHints.clear();
         }
         const int close = op(s, "(") ? matchParen(s, end) : end;
+        if (t.query && kw(s, "SELECT")) {
+            // ROWNUM's meaning holds as a row number or a LIMIT only on a plain query.
+            m_rownumOk = true;
+            for (int k = s + 1; k < end; ++k) {
+                if (kw(k, "ORDER") || kw(k, "GROUP") || kw(k, "UNION") || kw(k, "MINUS") || kw(k, "INTERSECT")
+                    || kw(k, "EXCEPT") || kw(k, "DISTINCT") || kw(k, "HAVING"))
+                    m_rownumOk = false;
+                k = std::max(k, m_pair[size_t(k)]);
+            }
+        }
         if (close < end && nextSig(close + 1, end) >= end)
             t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close) + QLatin1Char(')'); // (SELECT ...)
         else
             t.sql = statement(s, end);
+        if (!m_limit.isEmpty())
+            t.sql += QStringLiteral(" LIMIT ") + m_limit;
         t.statementCount = 1;
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
@@ -160,6 +173,8 @@ private:
     const SchemaLookup &m_schema;
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
+    bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
+    QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection).
@@ -577,6 +592,42 @@ private:
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
     }
 
+    // ROWNUM (i just past it). In the select list of the statement's own query
+    // the number of the row as the rows come, before any ORDER BY; in its
+    // WHERE as a condition ANDed to the others, ROWNUM < n, <= n or = 1: the
+    // first rows that pass the other conditions (a LIMIT). Other uses would
+    // need Oracle's row-by-row meaning and are refused.
+    QString rownum(int &i, int e, Ctx &ctx)
+    {
+        auto unsupported = [this](const char *what) {
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QLatin1String(what));
+        };
+        if (m_depth != 1 || !m_rownumOk)
+            unsupported("ROWNUM in a subquery, a grouped, sorted or compound query, or a statement that is no query");
+        if (ctx.selectList)
+            return QStringLiteral("ROW_NUMBER() OVER ()");
+        const int before = [&] {
+            int k = i - 2;
+            while (k >= 0 && !significant(k))
+                --k;
+            return k;
+        }();
+        const int cmp = nextSig(i, e);
+        const int value = cmp < e ? nextSig(cmp + 1, e) : e;
+        const int next = value < e ? nextSig(value + 1, e) : e;
+        if (before < 0 || !(kw(before, "WHERE") || kw(before, "AND")) || value >= e
+            || !(m_toks[value].kind == TokenKind::Number || m_toks[value].kind == TokenKind::Param)
+            || !(next >= e || kw(next, "AND")) || !(op(cmp, "<") || op(cmp, "<=") || op(cmp, "=")))
+            unsupported("ROWNUM other than ANDed as ROWNUM < n, ROWNUM <= n or ROWNUM = 1");
+        const QString v = text(value).toString();
+        if (op(cmp, "="))
+            m_limit = v == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+        else
+            m_limit = op(cmp, "<") ? QStringLiteral("(%1) - 1").arg(v) : v;
+        i = value + 1;
+        return QStringLiteral("1 = 1");
+    }
+
     // EXTRACT(unit FROM date) at '(' open; i moves past its ')'.
     QString extract(int open, int e, int &i)
     {
@@ -761,7 +812,7 @@ private:
             return function(first, a, after);
         }
         if (single && first == QLatin1String("ROWNUM"))
-            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("ROWNUM"));
+            return rownum(i, e, ctx);
         // The embedded database's own clauses and operators are no Oracle: they
         // would run with a meaning of their own.
         if (single && t.kind == TokenKind::Ident && after < e) {

@@ -72,7 +72,8 @@ TEST(HostDbRefusedStatements, NotOracleOrNotWholeIsAnErrorAndChangesNothing)
         {QStringLiteral("select uf from orvex_fis.empresa limit 1"), "ORA-00933: SQL command not properly ended"},
         {QStringLiteral("select uf from orvex_fis.empresa where uf glob 'R*'"), "ORA-00920: invalid relational operator"},
         {QStringLiteral("select uf from orvex_fis.empresa where uf == 'RS'"), "ORA-00936: missing expression"},
-        {QStringLiteral("select uf from orvex_fis.empresa where rownum <= 2"), "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select uf from orvex_fis.empresa where rownum > 1"), "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select uf from orvex_fis.empresa where rownum <= 2 order by uf"), "ORA-03001: unimplemented feature"},
         {QStringLiteral("select e.uf from orvex_fis.empresa e, orvex_mat.almoxarifado a"
                         " where a.codigo_empresa(+) = e.codigo_empresa"),
          "ORA-03001: unimplemented feature"},
