@@ -78,7 +78,7 @@ QString defaultOutputFile(const Layout &layout)
     return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
 }
 
-bool printDocument(Document &doc, QWidget *parent)
+bool printDocument(Document &doc, QWidget *parent, const PageCallback &onPage)
 {
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer, doc.layout());
@@ -92,11 +92,11 @@ bool printDocument(Document &doc, QWidget *parent)
         first = printer.fromPage();
         last = printer.toPage();
     }
-    printPages(doc, printer, first, last);
+    printPages(doc, printer, first, last, onPage);
     return true;
 }
 
-void printPages(Document &doc, QPrinter &printer, int first, int last)
+void printPages(Document &doc, QPrinter &printer, int first, int last, const PageCallback &onPage)
 {
     // Printing to a file writes it whole or not at all, like every file the
     // system writes: the printer fills a temporary that replaces the file.
@@ -105,7 +105,12 @@ void printPages(Document &doc, QPrinter &printer, int first, int last)
         file.emplace(printer.outputFileName());
         printer.setOutputFileName(file->stagingPath());
     }
-    if (paintPages(doc, printer, first, last) < 0)
+    const int painted = paintPages(doc, printer, first, last, onPage);
+    if (painted == kPaintingStopped) {
+        printer.abort();
+        platform::Abort(); // the file, if any, is dropped on the way out
+    }
+    if (painted < 0)
         throw platform::Exception(platform::stdText(platform::StdText::CannotPrint).arg(doc.layout().documentName));
     if (file) {
         printer.setOutputFileName(file->target());

@@ -2,6 +2,7 @@
 // The "Printer" device: QPrinter behind the print dialog. The dialog goes
 // through a seam so that tests (and batch runs) can answer it.
 #include "report/document.h"
+#include "report/painter.h"
 #include <QPrinter>
 #include <functional>
 
@@ -28,11 +29,13 @@ QString defaultOutputFile(const Layout &layout);
 
 // Asks through the dialog and prints the chosen pages. False when cancelled;
 // throws platform::Exception when printing fails.
-bool printDocument(Document &doc, QWidget *parent = nullptr);
+// onPage sees every page printed; when it says stop, printing ends with
+// platform::EAbort (the silent abort) and a file being printed is dropped.
+bool printDocument(Document &doc, QWidget *parent = nullptr, const PageCallback &onPage = {});
 
 // Prints pages first..last (last 0: to the end) on a printer already set up;
 // a PDF file the printer writes goes through platform::SafeFile. Throws
 // platform::Exception when printing fails.
-void printPages(Document &doc, QPrinter &printer, int first = 1, int last = 0);
+void printPages(Document &doc, QPrinter &printer, int first = 1, int last = 0, const PageCallback &onPage = {});
 
 } // namespace report

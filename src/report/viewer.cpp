@@ -3,12 +3,15 @@
 #include "report/painter.h"
 #include "report/printer.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QProgressDialog>
 #include <QPainter>
 #include <QScrollBar>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace report {
 
@@ -165,10 +168,67 @@ void Viewer::firstPage() { gotoPage(1); }
 void Viewer::priorPage() { gotoPage(std::max(absolutePageNo() - 1, 1)); }
 void Viewer::nextPage() { gotoPage(absolutePageNo() + 1); }
 
+namespace {
+
+// Long work of the viewer's: a progress dialog with Cancel that appears only
+// when the work lasts (short reports show none), with the window answering
+// meanwhile.
+class LongWork {
+public:
+    LongWork(QWidget *parent, const QString &label)
+        : m_dialog(label, Viewer::tr("Cancelar"), 0, 0, parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("ProgressDialog"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(INT_MAX); // shown by step(), after the delay
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_clock.start();
+    }
+    static constexpr int kDelayMs = 400;
+
+    // Progress so far (total 0: not known yet); false once cancelled.
+    bool step(int done, int total, const QString &label)
+    {
+        if (m_clock.elapsed() >= kDelayMs && !m_dialog.isVisible())
+            m_dialog.show();
+        if (m_dialog.isVisible()) {
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(total > 0 ? std::min(done, total) : 0);
+            m_dialog.setLabelText(label);
+        }
+        QApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
 void Viewer::lastPage()
 {
     if (!m_doc)
         return;
+    if (!m_doc->isComplete()) {
+        // Every page must exist first: in slices, with a way out.
+        LongWork work(this, tr("Gerando página %1").arg(pagesProduced()));
+        QElapsedTimer slice;
+        while (!m_doc->isComplete()) {
+            slice.start();
+            while (slice.elapsed() < 25 && m_doc->produceNextPage()) {
+            }
+            if (!work.step(0, 0, tr("Gerando página %1").arg(pagesProduced())))
+                break;
+        }
+        if (!m_doc || !m_doc->isComplete()) { // cancelled (or the window went)
+            if (m_doc)
+                produceSome();
+            return;
+        }
+    }
     gotoPage(m_doc->pageCount());
     produceSome();
 }
@@ -200,7 +260,15 @@ void Viewer::setContinuous(bool on)
 
 bool Viewer::print()
 {
-    return m_doc && printDocument(*m_doc, this);
+    if (!m_doc)
+        return false;
+    std::unique_ptr<LongWork> work;
+    return printDocument(*m_doc, this, [this, &work](int painted) {
+        if (!work)
+            work = std::make_unique<LongWork>(this, QString());
+        const int total = m_doc->isComplete() ? m_doc->pageCount() : 0;
+        return work->step(painted, total, tr("Imprimindo página %1").arg(painted));
+    });
 }
 
 void Viewer::setStatus(const QString &s)

@@ -1,0 +1,118 @@
+// Long work in the viewer: going to the last page and printing a long report
+// show a progress dialog with Cancel after a short delay; Cancel stops at
+// once, the pages made so far stay, and a file being printed is not written.
+// Set ORVEX_GRAB_DIR to keep pictures of the dialog.
+#include "platform/exceptions.h"
+#include "report/layout.h"
+#include "report/printer.h"
+#include "report/report.h"
+#include "report/viewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+// Rows made as they are read, slowly enough that a long report takes seconds.
+class SlowRows : public RowSource {
+public:
+    explicit SlowRows(qint64 n) : m_n(n) {}
+    int columnCount() const override { return 1; }
+    QString columnName(int) const override { return QStringLiteral("N"); }
+    void rewind() override { m_pos = -1; }
+    bool next() override
+    {
+        if (++m_pos % 200 == 0)
+            QThread::msleep(1);
+        return m_pos < m_n;
+    }
+    Value value(int) const override { return Value::fromText(QStringLiteral("linha %1").arg(m_pos)); }
+
+private:
+    qint64 m_n;
+    qint64 m_pos = -1;
+};
+
+std::shared_ptr<Document> longDocument(qint64 rows)
+{
+    static Report rep;
+    rep.layout.documentName = QStringLiteral("Longo");
+    rep.layout.detail.height = 5;
+    rep.layout.detail.field(QStringLiteral("N"), {10, 0, 60}, Font::arial(9));
+    return rep.run(std::make_shared<SlowRows>(rows));
+}
+
+// Cancels the viewer's progress dialog as soon as it shows; records when.
+struct Canceller {
+    explicit Canceller(QWidget *owner)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, owner] {
+            if (auto *d = owner->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"))) {
+                if (d->isVisible() && !cancelled) {
+                    cancelled = true;
+                    if (const QByteArray grabs = qgetenv("ORVEX_GRAB_DIR"); !grabs.isEmpty())
+                        owner->window()->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/progress-owner.png")),
+                            d->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/progress.png"));
+                    d->cancel();
+                }
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    bool cancelled = false;
+};
+
+} // namespace
+
+TEST(ViewerLongWork, LastPageShowsProgressAndCancelStops)
+{
+    Viewer v;
+    v.resize(600, 800);
+    v.show();
+    v.setDocument(longDocument(400000)); // about 7,000 pages, seconds to make
+    Canceller c(&v);
+    v.lastPage();
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_FALSE(v.isComplete());
+    EXPECT_GT(v.pagesProduced(), 1);
+    EXPECT_EQ(v.absolutePageNo(), 1); // stays where it was
+
+    // A short report goes to its last page without any dialog.
+    Viewer small;
+    small.resize(600, 800);
+    small.show();
+    small.setDocument(longDocument(200));
+    Canceller none(&small);
+    small.lastPage();
+    EXPECT_FALSE(none.cancelled);
+    EXPECT_TRUE(small.isComplete());
+    EXPECT_EQ(small.absolutePageNo(), small.pagesProduced());
+}
+
+TEST(ViewerLongWork, CancelledPrintingToAFileWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("longo.pdf"));
+    const PrintDialog previous = setPrintDialog([&](QPrinter &p, int) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(target);
+        return true;
+    });
+    Viewer v;
+    v.resize(600, 800);
+    v.show();
+    v.setDocument(longDocument(400000));
+    Canceller c(&v);
+    EXPECT_THROW(v.print(), platform::EAbort);
+    setPrintDialog(previous);
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
