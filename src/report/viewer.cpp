@@ -1,12 +1,12 @@
 #include "report/viewer.h"
 
 #include "report/painter.h"
+#include "report/longwork.h"
 #include "report/printer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
-#include <QProgressDialog>
 #include <QPainter>
 #include <QScrollBar>
 #include <climits>
@@ -168,45 +168,6 @@ void Viewer::firstPage() { gotoPage(1); }
 void Viewer::priorPage() { gotoPage(std::max(absolutePageNo() - 1, 1)); }
 void Viewer::nextPage() { gotoPage(absolutePageNo() + 1); }
 
-namespace {
-
-// Long work of the viewer's: a progress dialog with Cancel that appears only
-// when the work lasts (short reports show none), with the window answering
-// meanwhile.
-class LongWork {
-public:
-    LongWork(QWidget *parent, const QString &label)
-        : m_dialog(label, Viewer::tr("Cancelar"), 0, 0, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("ProgressDialog"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(INT_MAX); // shown by step(), after the delay
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_clock.start();
-    }
-    static constexpr int kDelayMs = 400;
-
-    // Progress so far (total 0: not known yet); false once cancelled.
-    bool step(int done, int total, const QString &label)
-    {
-        if (m_clock.elapsed() >= kDelayMs && !m_dialog.isVisible())
-            m_dialog.show();
-        if (m_dialog.isVisible()) {
-            m_dialog.setMaximum(total);
-            m_dialog.setValue(total > 0 ? std::min(done, total) : 0);
-            m_dialog.setLabelText(label);
-        }
-        QApplication::processEvents();
-        return !m_dialog.wasCanceled();
-    }
-
-private:
-    QProgressDialog m_dialog;
-    QElapsedTimer m_clock;
-};
-
-} // namespace
 
 void Viewer::lastPage()
 {
@@ -214,7 +175,7 @@ void Viewer::lastPage()
         return;
     if (!m_doc->isComplete()) {
         // Every page must exist first: in slices, with a way out.
-        LongWork work(this, tr("Gerando página %1").arg(pagesProduced()));
+        LongWork work(this);
         QElapsedTimer slice;
         while (!m_doc->isComplete()) {
             slice.start();
@@ -265,7 +226,7 @@ bool Viewer::print()
     std::unique_ptr<LongWork> work;
     return printDocument(*m_doc, this, [this, &work](int painted) {
         if (!work)
-            work = std::make_unique<LongWork>(this, QString());
+            work = std::make_unique<LongWork>(this);
         const int total = m_doc->isComplete() ? m_doc->pageCount() : 0;
         return work->step(painted, total, tr("Imprimindo página %1").arg(painted));
     });

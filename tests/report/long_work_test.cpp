@@ -116,3 +116,21 @@ TEST(ViewerLongWork, CancelledPrintingToAFileWritesNothing)
     EXPECT_TRUE(c.cancelled);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
+
+TEST(ViewerLongWork, CancelledPdfFromAWindowWritesNothing)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+    Report rep;
+    rep.layout.documentName = QStringLiteral("Longo");
+    rep.layout.detail.height = 5;
+    rep.layout.detail.field(QStringLiteral("N"), {10, 0, 60}, Font::arial(9));
+    rep.dataPipeline = std::make_shared<SlowRows>(400000);
+    rep.deviceType = Report::Device::PDFFile;
+    rep.textFileName = dir.filePath(QStringLiteral("longo.pdf"));
+    Canceller c(&window);
+    EXPECT_THROW(rep.print(&window), platform::EAbort);
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
