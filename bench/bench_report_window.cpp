@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +64,57 @@ Sample clickToFirstPage(stock::TF_RProdutoEstoque &w)
     platform::testing::clearModalActions();
     QApplication::processEvents();
     return s;
+}
+
+// While the preview of a long report is still producing pages: the longest
+// wait of a 10 ms timer (how long the window can be kept from answering), the
+// time of each paging step, and the time from Close to the window gone.
+struct Responsiveness {
+    double worstTimerMs = 0;
+    double worstPageMs = 0;
+    double closeMs = 0;
+    int pagesAtClose = 0;
+    bool stillProducing = false;
+};
+
+Responsiveness whileProducing(stock::TF_RProdutoEstoque &w)
+{
+    Responsiveness r;
+    QElapsedTimer closing;
+    platform::testing::onNextModal([&](QWidget *modal) {
+        auto *preview = qobject_cast<forms::TF_Preview *>(modal);
+        if (!preview)
+            return;
+        report::Viewer *v = preview->ppViewer1;
+        platform::testing::waitFor([&] { return v->pagesProduced() >= 1; }, 60000);
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            r.worstTimerMs = std::max(r.worstTimerMs, double(gap.nsecsElapsed()) / 1e6 - 10.0);
+            gap.restart();
+        });
+        tick.start(10);
+        QElapsedTimer run;
+        run.start();
+        while (run.elapsed() < 3000 && !v->isComplete()) {
+            QElapsedTimer step;
+            step.start();
+            v->nextPage();
+            r.worstPageMs = std::max(r.worstPageMs, double(step.nsecsElapsed()) / 1e6);
+            QTest::qWait(50);
+        }
+        tick.stop();
+        r.stillProducing = !v->isComplete();
+        r.pagesAtClose = v->pagesProduced();
+        closing.start();
+        preview->Close();
+    });
+    QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+    r.closeMs = double(closing.nsecsElapsed()) / 1e6;
+    platform::testing::clearModalActions();
+    QApplication::processEvents();
+    return r;
 }
 
 } // namespace
@@ -119,6 +171,14 @@ int main(int argc, char **argv)
         std::printf("%-24s %10.1f %10.1f %10.1f %8d%s\n", r.name, median.ms, samples.front().ms, median.cpuMs,
                     median.pages, median.complete ? " (all)" : "");
     }
+    // The whole half year, analytical: the longest report the window makes.
+    w.rgTipoRelatorio->SetItemIndex(0);
+    w.dataInicial->SetDate(platform::Date() - 200);
+    const Responsiveness resp = whileProducing(w);
+    std::printf("while producing (%d pages made, %s): worst timer delay %.1f ms, worst page step %.1f ms, "
+                "close %.1f ms\n",
+                resp.pagesAtClose, resp.stillProducing ? "still producing" : "all made", resp.worstTimerMs,
+                resp.worstPageMs, resp.closeMs);
     lookup::destroyDialogs();
     return 0;
 }
