@@ -691,10 +691,21 @@ private:
         ctx.tableNext = false;
         const Token &t = m_toks[i];
         switch (t.kind) {
-        case TokenKind::String:
+        case TokenKind::String: {
             primary = true;
-            ++i;
-            return t.len == 2 ? QStringLiteral("NULL") : text(i - 1).toString();
+            const int at = i++;
+            if (t.len == 2)
+                return QStringLiteral("NULL");
+            // Text in arithmetic is converted as Oracle converts it: '5' + 1 is
+            // 6 and 'abc' + 1 fails (ORA-01722), never 1.
+            auto arithmetic = [this](int k) { return k >= 0 && k < int(m_toks.size()) && (op(k, "+") || op(k, "-") || op(k, "*") || op(k, "/")); };
+            int before = at - 1;
+            while (before >= 0 && !significant(before))
+                --before;
+            if (arithmetic(before) || arithmetic(nextSig(i, e)))
+                return QStringLiteral("ORA_TO_NUMBER_NLS(%1, %2)").arg(text(at), nls("NLS_NUMERIC_CHARACTERS"));
+            return text(at).toString();
+        }
         case TokenKind::Number:
         case TokenKind::Param:
             primary = true;

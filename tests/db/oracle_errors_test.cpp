@@ -41,6 +41,8 @@ TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
         {"select uf from orvex_fis.empresa e where 'x' < e.codigo_empresa", "ORA-01722: invalid number"},
         {"select 1 from dual where exists (select 1 from orvex_fis.empresa e where e.codigo_empresa <> '1x')",
          "ORA-01722: invalid number"},
+        {"select 'abc' + 1 from dual", "ORA-01722: invalid number"},
+        {"select 2 * '1x' from dual", "ORA-01722: invalid number"},
         // Keys.
         {"insert into orvex_fis.empresa (codigo_empresa, razao_social) values (1, 'Outra')",
          "ORA-00001: unique constraint (EMPRESA.CODIGO_EMPRESA) violated"},

@@ -83,6 +83,10 @@ TEST_F(OracleSemantics, ExpressionsGiveOraclesValues)
         {"select to_char(1234.5, '9,999.99') x from dual", s(" 1,234.50")},
         {"select to_char(0.5, 'FM9.99') x from dual", s(".5")},
         {"select to_char(7) x from dual", s("7")},
+        // Text in arithmetic is read as a number.
+        {"select '5' + 1 x from dual", i(6)},
+        {"select 10 / ' 4 ' x from dual", f(2.5)},
+        {"select -'2.5' * 2 x from dual", f(-5)},
         // TO_NUMBER.
         {"select to_number('12') x from dual", i(12)},
         {"select to_number(' 2.5 ') x from dual", f(2.5)},
