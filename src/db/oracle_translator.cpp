@@ -947,6 +947,8 @@ private:
                     }
                     break;
                 }
+                if (operands.size() < 2) // "x ||" with nothing after it
+                    refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("||"));
                 // SQLite caps a call's arguments: a long chain nests calls.
                 constexpr qsizetype kChunk = 64;
                 QString concat;

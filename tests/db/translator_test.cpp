@@ -71,7 +71,7 @@ TEST(OracleTranslator, ErrorTextsMaskTheRolePassword)
     }
 }
 
-TEST(OracleTranslator, NestingIsBoundedWithAnOracleError)
+TEST(OracleTranslator, NestingAndUnfinishedExpressionsEndWithAnOracleError)
 {
     auto nested = [](int depth, const QString &open, const QString &inner, const QString &close) {
         return QStringLiteral("SELECT ") + open.repeated(depth) + inner + close.repeated(depth) + QStringLiteral(" X FROM DUAL");
@@ -89,6 +89,9 @@ TEST(OracleTranslator, NestingIsBoundedWithAnOracleError)
         {"an unclosed parenthesis", QStringLiteral("SELECT (1 FROM DUAL"), "ORA-00907"},
         {"60,000 unclosed", QStringLiteral("SELECT ") + QStringLiteral("(").repeated(60000), "ORA-00036"},
         {"a parenthesis in a string or comment", QStringLiteral("SELECT '(' /* ( */ X FROM DUAL -- ("), nullptr},
+        // Found by fuzzing: a trailing "||" looped for ever.
+        {"a trailing ||", QStringLiteral("(#)||"), "ORA-00936"},
+        {"a trailing || after a comment", QStringLiteral("SELECT 'a' || /* b */"), "ORA-00936"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
