@@ -420,10 +420,18 @@ private:
     {
         const int count = sqlite3_bind_parameter_count(stmt);
         const int n = std::min(count, int(params.size()));
-        for (int i = 1; i <= n; ++i)
-            bindValue(stmt, i, params[size_t(i - 1)]);
-        if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
-            sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
+        // A value that cannot be bound or a clock that cannot be read must not
+        // leave the statement behind: an unfinalized statement keeps the
+        // connection from ever closing.
+        try {
+            for (int i = 1; i <= n; ++i)
+                bindValue(stmt, i, params[size_t(i - 1)]);
+            if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
+                sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
+        }
         if (count >= kUserSlot && sqlite3_bind_parameter_name(stmt, kUserSlot)) {
             const QByteArray u = m_user.toUtf8();
             if (u.isEmpty())

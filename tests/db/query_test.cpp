@@ -1,4 +1,5 @@
 // Query: parameters by name, navigation, row cache, declared types, local edits.
+#include "support/sanitizers.h"
 #include "fixture.h"
 #include <QFile>
 
@@ -238,7 +239,8 @@ TEST_F(QueryTest, UniDirectionalKeepsOneRow)
     EXPECT_EQ(sum, 300000L * 300001L / 2);
     EXPECT_EQ(q.fetchedCount(), 1);
     // Cached, the same rows take tens of megabytes; one row takes nothing measurable.
-    EXPECT_LT(peakGrowth, 8 * 1024);
+    if (kMemoryFiguresMeaningful)
+        EXPECT_LT(peakGrowth, 8 * 1024);
     EXPECT_THROW(q.prior(), EDatabaseError);
 }
 

@@ -4,6 +4,7 @@
 // every cycle, Qt says nothing, and memory stays flat (LeakSanitizer checks
 // the rest under `make test-asan`).
 #include "window_fixture.h"
+#include "support/sanitizers.h"
 
 #include "db/connection.h"
 #include "module/exports.h"
@@ -99,5 +100,6 @@ TEST(ModuleCycles, HundredLoadsLeaveTheHostAsItWas)
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
     EXPECT_EQ(g_warnings, QStringList());
     std::printf("resident memory: %.1f MB after cycle 10, %.1f MB after cycle 100\n", at10, at100);
-    EXPECT_LT(at100 - at10, 8.0);
+    if (kMemoryFiguresMeaningful)
+        EXPECT_LT(at100 - at10, 8.0);
 }
