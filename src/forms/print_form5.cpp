@@ -200,10 +200,7 @@ void TF_Print_Form5::Preview(QObject *, report::Report &report, std::shared_ptr<
 {
     auto *preview = platform::Application::instance().createForm<TF_Preview>();
     F_Preview = preview;
-    struct ReleaseAfter {
-        TF_Preview *window;
-        ~ReleaseAfter() { platform::Release(window); }
-    } release{preview};
+    platform::ReleaseOnExit release(preview);
     preview->Execute(report, std::move(rows));
 }
 

@@ -160,10 +160,7 @@ void TF_Print_Form5::exportar_relatorio(db::Query &Q_Registro, report::Report &p
 {
     auto *dialog = platform::Application::instance().createForm<TF_RelatorioExportar>();
     F_RelatorioExportar = dialog;
-    struct ReleaseAfter {
-        TF_RelatorioExportar *window;
-        ~ReleaseAfter() { platform::Release(window); }
-    } release{dialog};
+    platform::ReleaseOnExit release(dialog);
     dialog->Q_Registro = &Q_Registro;
     dialog->ppRelatorio = &ppRelatorio;
     dialog->NumeroTotalColunas = NumeroTotalColunas;

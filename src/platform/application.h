@@ -116,6 +116,18 @@ private:
 // Frees an object once the pending messages are processed (hides a window first).
 void Release(QObject *obj);
 
+// Releases a window made for one use when the scope ends, also when showing it failed.
+class ReleaseOnExit {
+public:
+    explicit ReleaseOnExit(QObject *obj) : m_obj(obj) {}
+    ~ReleaseOnExit() { Release(m_obj); }
+    ReleaseOnExit(const ReleaseOnExit &) = delete;
+    ReleaseOnExit &operator=(const ReleaseOnExit &) = delete;
+
+private:
+    QObject *m_obj;
+};
+
 // The screen cursor: anything but Qt::ArrowCursor overrides the cursor of
 // every window until set back to Qt::ArrowCursor.
 void setScreenCursor(Qt::CursorShape shape);
