@@ -114,6 +114,12 @@ static std::vector<Schema> build()
             QStringLiteral("CREATE UNIQUE INDEX UK_LINHA_CODIGO ON LINHA (CODIGO_LINHA)"),
             QStringLiteral("CREATE UNIQUE INDEX UK_PRODUTO_CODIGO ON PRODUTO (CODIGO_PRODUTO)"),
             QStringLiteral("CREATE INDEX IX_PRODUTO_LINHA ON PRODUTO (SEQUENCIAL_LINHA)"),
+            // A line's name and a product's name within its line are unique: with
+            // these the stock report's order (line name, product name, print date)
+            // is read straight from the indexes, so its first rows come at once
+            // instead of after a sort of every label in stock.
+            QStringLiteral("CREATE UNIQUE INDEX UK_LINHA_DESCRICAO ON LINHA (DESCRICAO)"),
+            QStringLiteral("CREATE UNIQUE INDEX UK_PRODUTO_LINHA_DESCRICAO ON PRODUTO (SEQUENCIAL_LINHA, DESCRICAO)"),
         },
         {}});
 
@@ -137,9 +143,11 @@ static std::vector<Schema> build()
             // Labels in stock by warehouse (so by company) and print date ...
             QStringLiteral("CREATE INDEX IX_LOTE_ENTRADA_ESTOQUE ON LOTE_ENTRADA"
                            " (CANCELADO, EXPEDIDO, CODIGO_ALMOXARIFADO, DATA_IMPRESSA)"),
-            // ... by product and print date ...
+            // ... by product and print date, a day's labels by warehouse (the
+            // order the stock index gives labels of one day, so the report's
+            // rows come in the same order whichever of the two it reads) ...
             QStringLiteral("CREATE INDEX IX_LOTE_ENTRADA_PRODUTO ON LOTE_ENTRADA"
-                           " (SEQUENCIAL_PRODUTO, CANCELADO, EXPEDIDO, DATA_IMPRESSA)"),
+                           " (SEQUENCIAL_PRODUTO, CANCELADO, EXPEDIDO, DATA_IMPRESSA, CODIGO_ALMOXARIFADO)"),
             // ... by print date alone, and the pallet and box look-ups of the plant.
             QStringLiteral("CREATE INDEX IX_LOTE_ENTRADA_DATA ON LOTE_ENTRADA (DATA_IMPRESSA)"),
             QStringLiteral("CREATE INDEX IX_LOTE_ENTRADA_PALLET ON LOTE_ENTRADA (ID_PALLET)"),

@@ -304,10 +304,9 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
     bindParams(q, p);
     q.open();
 
-    auto rows = std::make_shared<forms::QueryRowSource>(q);
     if (sender == B_Imprime) {
         // Through the print dialog (printer, pages, copies or a file); the query stays open.
-        std::shared_ptr<report::Document> doc = rep.run(rows);
+        std::shared_ptr<report::Document> doc = rep.run(std::make_shared<forms::QueryRowSource>(q));
         report::printDocument(*doc, this);
         return;
     }
@@ -323,7 +322,9 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
             query.close();
         }
     } finish{preview, q};
-    preview->Execute(rep, rows);
+    // The preview may go back to any page of a long report: its rows can seek,
+    // so it keeps only the pages of its memory budget.
+    preview->Execute(rep, std::make_shared<forms::QueryRowSource>(q, forms::QueryRowSource::Seek::Spool));
 }
 
 } // namespace stock
