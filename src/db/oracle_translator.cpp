@@ -10,6 +10,7 @@
 // BEGIN ... END; blocks -> one statement per call or DML;
 // SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
 #include "db/oracle_translator.h"
+#include "db/oracle_outer_join.h"
 #include "db/oracle_tokenizer.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
@@ -78,8 +79,9 @@ constexpr int kMaxNesting = 255;
 
 class Translator {
 public:
-    Translator(const QString &sql, const SessionTables *sessionTables, const SchemaLookup &schema)
-        : m_src(sql), m_toks(tokenize(sql)), m_sessionTables(sessionTables), m_schema(schema)
+    // sql is what is translated, shown what the caller wrote (for messages).
+    Translator(const QString &sql, const QString &shown, const SessionTables *sessionTables, const SchemaLookup &schema)
+        : m_src(sql), m_shown(shown), m_toks(tokenize(sql)), m_sessionTables(sessionTables), m_schema(schema)
     {
     }
 
@@ -168,6 +170,7 @@ private:
     }
 
     const QString &m_src;
+    const QString &m_shown;
     std::vector<Token> m_toks;
     const SessionTables *m_sessionTables;
     const SchemaLookup &m_schema;
@@ -199,10 +202,11 @@ private:
 
     // detail (what was refused, in a few words) goes to the message only, so
     // the database text stays Oracle's for the wording lookup.
+public:
     [[noreturn]] void refuse(const QString &oracleText, const QString &detail = {}) const
     {
         // A statement of thousands of parentheses stays out of the message.
-        QString stmt = redactSecrets(m_src.trimmed());
+        QString stmt = redactSecrets(m_shown.trimmed());
         if (stmt.size() > 1000)
             stmt = stmt.left(1000) + QStringLiteral(" ...");
         QString message = oracleText;
@@ -210,6 +214,8 @@ private:
             message += QStringLiteral(" (") + detail + QLatin1Char(')');
         throw platform::EDatabaseError(message + QLatin1Char('\n') + stmt, oracleText, stmt);
     }
+
+private:
 
     // Line and column (from 1) of token i, as Oracle's PL/SQL errors give them.
     QString lineColumn(qsizetype pos) const
@@ -716,7 +722,8 @@ private:
                 const int close = matchParen(i, e);
                 const int plus = nextSig(i + 1, close);
                 if (plus < close && op(plus, "+") && nextSig(plus + 1, close) >= close)
-                    refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("the (+) outer join"));
+                    refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                           QStringLiteral("the (+) outer join outside a query's WHERE"));
                 const QString inner = expr(i + 1, close);
                 i = close < e ? close + 1 : e;
                 primary = true;
@@ -747,7 +754,8 @@ private:
         if (isCall) {
             const int plus = nextSig(after + 1, int(m_toks.size()));
             if (plus < int(m_toks.size()) && op(plus, "+") && m_pair[size_t(after)] == nextSig(plus + 1, int(m_toks.size())))
-                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("the (+) outer join"));
+                refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                           QStringLiteral("the (+) outer join outside a query's WHERE"));
         }
         if (single && keywords().contains(first)) {
             i = j + 1;
@@ -1012,7 +1020,13 @@ private:
 
 Translation translate(const QString &oracleSql, const SessionTables *sessionTables, const SchemaLookup &schema)
 {
-    return Translator(oracleSql, sessionTables, schema).run();
+    QString sql;
+    try {
+        sql = rewriteOuterJoins(oracleSql, schema);
+    } catch (const OuterJoinRefusal &r) {
+        Translator(oracleSql, oracleSql, sessionTables, schema).refuse(r.oracleText, r.detail);
+    }
+    return Translator(sql, oracleSql, sessionTables, schema).run();
 }
 
 QString translateOracle(const QString &sql)
