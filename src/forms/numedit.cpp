@@ -13,11 +13,8 @@ namespace forms {
 
 namespace {
 
-constexpr QChar kBackspace(8), kCopy(3), kPaste(22), kCut(24);
 // QLineEdit keeps this much space between its contents rectangle and the text.
 constexpr int kLineEditHMargin = 2;
-
-bool isClipboardChar(QChar c) { return c == kCopy || c == kPaste || c == kCut; }
 
 bool windowOnlyReason(Qt::FocusReason r)
 {
@@ -35,24 +32,7 @@ TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 
 double TNumEdit::parseNumber(const QString &text, QChar decimalSeparator)
 {
-    QString work = QStringLiteral("0");
-    bool separatorSeen = false;
-    for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            work += c;
-        } else if (c == decimalSeparator && !separatorSeen) {
-            work += QLatin1Char('.');
-            separatorSeen = true;
-        }
-    }
-    if (work == QLatin1String("0"))
-        return 0.0;
-    if (work.endsWith(QLatin1Char('.')))
-        work += QLatin1Char('0');
-    double v = work.toDouble();
-    if (text.startsWith(QLatin1Char('-')))
-        v = -v;
-    return v == 0.0 ? 0.0 : v; // no negative zero
+    return parseNumEditText(text, decimalSeparator);
 }
 
 double TNumEdit::Value() const
@@ -106,12 +86,6 @@ void TNumEdit::SetAlignment(Qt::Alignment a)
         selectAll();
 }
 
-bool TNumEdit::wholeTextSelected() const
-{
-    // An empty box counts as wholly selected: a typed "-" becomes its text.
-    return selectedText().size() == text().size();
-}
-
 bool TNumEdit::inRange() const
 {
     if (m_minValue == 0 && m_maxValue == 0)
@@ -120,68 +94,22 @@ bool TNumEdit::inRange() const
     return m_minValue <= v && v <= m_maxValue;
 }
 
-TNumEdit::KeyAction TNumEdit::filterKey(QChar &ch)
+NumKeyAction TNumEdit::filterKey(QChar &ch)
 {
-    const QChar dec = platform::formatSettings().decimalSeparator;
-    if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
-        ch = dec;
-
-    const bool accepted = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char(',')
-        || ch == QLatin1Char('-') || ch == QLatin1Char('.') || ch == kBackspace || isClipboardChar(ch);
-    if (!accepted)
-        return KeyAction::Refuse;
-
-    QString t = text();
-    int start = hasSelectedText() ? selectionStart() : cursorPosition();
-    const bool selected = hasSelectedText();
-
-    // Nothing goes in front of the minus sign.
-    if (Value() < 0 && start == 0 && !selected && ch != QLatin1Char('-'))
-        return KeyAction::Refuse;
-
-    if (ch == dec && m_decimals == 0)
-        return KeyAction::Refuse;
-
-    if (ch == QLatin1Char('-') && !wholeTextSelected()) {
-        const double v = Value();
-        QString nt = t;
-        if (v > 0)
-            nt.prepend(QLatin1Char('-'));
-        else if (v < 0)
-            nt.remove(0, 1);
-        if (nt != t)
-            setText(nt);
-        setCursorPosition(qBound(0, start + int(nt.size() - t.size()), int(nt.size())));
-        return KeyAction::Done;
+    NumEditState state;
+    state.text = text();
+    state.cursor = cursorPosition();
+    if (hasSelectedText()) {
+        state.selectionStart = selectionStart();
+        state.selectionLength = int(selectedText().size());
     }
-
-    if (ch == dec && !wholeTextSelected()) {
-        const int at = t.indexOf(dec);
-        if (at >= 0) {
-            setCursorPosition(at + 1);
-            return KeyAction::Done;
-        }
-        if (start + m_decimals < t.size()) {
-            setText(t.left(start + m_decimals));
-            setCursorPosition(start);
-        }
-        return KeyAction::Insert;
-    }
-
-    // Decimal-place limit. Backspace and the clipboard keys change no digit
-    // count by themselves, so they pass untouched.
-    if (ch != kBackspace && !isClipboardChar(ch)) {
-        t = text();
-        start = hasSelectedText() ? selectionStart() : cursorPosition();
-        const int at = t.indexOf(dec);
-        if (at >= 0 && start > at && !hasSelectedText() && t.size() - at - 1 >= m_decimals) {
-            if (start >= t.size())
-                return KeyAction::Refuse;
-            setText(t.left(t.size() - 1));
-            setCursorPosition(start);
-        }
-    }
-    return KeyAction::Insert;
+    const NumEditState before = state;
+    const NumKeyAction action = filterNumKey(state, ch, platform::formatSettings().decimalSeparator, m_decimals);
+    if (state.text != before.text)
+        setText(state.text);
+    if (state != before)
+        setCursorPosition(state.cursor);
+    return action;
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent *e)
@@ -204,12 +132,12 @@ void TNumEdit::keyPressEvent(QKeyEvent *e)
     const QString before = text();
     const int beforeCursor = cursorPosition();
     switch (filterKey(ch)) {
-    case KeyAction::Refuse:
+    case NumKeyAction::Refuse:
         platform::Beep();
         return;
-    case KeyAction::Done:
+    case NumKeyAction::Done:
         return;
-    case KeyAction::Insert:
+    case NumKeyAction::Insert:
         break;
     }
     if (ch.unicode() < 32) { // Backspace and the clipboard keys: the edit's own handling

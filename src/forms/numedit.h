@@ -3,6 +3,7 @@
 // a sign can be typed; the value is always parsed back from the text; without
 // the focus the box paints the formatted value where the text would stand.
 // Separators come from platform::formatSettings() at the time of use.
+#include "forms/numedit_keys.h"
 #include "platform/handlers.h"
 #include <QLineEdit>
 #include <functional>
@@ -57,9 +58,7 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
-    enum class KeyAction { Refuse, Done, Insert };
-    KeyAction filterKey(QChar &ch);
-    bool wholeTextSelected() const;
+    NumKeyAction filterKey(QChar &ch); // filterNumKey over the edit's own state
     bool inRange() const;
     QString fixedText(double v) const;
     QRect textLineRect(const QString &shown) const;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <limits>
 
 using forms::TNumEdit;
 
@@ -172,6 +173,10 @@ TEST(NumEditParse, Texts)
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(TNumEdit::parseNumber(QString::fromUtf8(c.text), QLatin1Char(',')), c.value);
     }
+    // More digits than a double holds: the largest number, never infinity.
+    const QString huge(400, QLatin1Char('9'));
+    EXPECT_EQ(TNumEdit::parseNumber(huge, QLatin1Char(',')), std::numeric_limits<double>::max());
+    EXPECT_EQ(TNumEdit::parseNumber(QLatin1Char('-') + huge, QLatin1Char(',')), -std::numeric_limits<double>::max());
 }
 
 TEST_F(NumEditFixture, WritingPropertiesRewritesTheText)
