@@ -1,6 +1,7 @@
 // Oracle built-ins as SQLite functions. Hot ones (concatenation, division,
 // TRUNC, ROUND, TO_CHAR of dates) work on bytes, without QString per row.
 #include "db/oracle_functions.h"
+#include "db/oracle_decimal.h"
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace db::sqlite {
 
@@ -1376,12 +1378,15 @@ void oraTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultQString(ctx, out);
 }
 
-// LISTAGG(value, separator) WITHIN GROUP (ORDER BY key [DESC]) as an
-// aggregate: ORA_LISTAGG(value, separator, key, descending).
-struct ListAgg {
-    std::vector<std::pair<QVariant, QString>> *items;
+// LISTAGG(value, separator) WITHIN GROUP (ORDER BY key [DESC], ...) as an
+// aggregate: ORA_LISTAGG(value, separator, key1, descending1, key2, ...).
+struct ListAggState {
+    std::vector<std::pair<std::vector<QVariant>, QString>> items; // sort keys, value
+    std::vector<bool> descending;                                 // per key
     QString separator;
-    bool descending;
+};
+struct ListAgg {
+    ListAggState *state;
 };
 QVariant sortKey(sqlite3_value *v)
 {
@@ -1400,23 +1405,28 @@ void listAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     auto *agg = static_cast<ListAgg *>(sqlite3_aggregate_context(ctx, sizeof(ListAgg)));
     if (!agg)
         return;
-    if (!agg->items) {
-        agg->items = new std::vector<std::pair<QVariant, QString>>;
-        new (&agg->separator) QString(argc > 1 ? qtext(argv[1]) : QString());
-        agg->descending = argc > 3 && sqlite3_value_int(argv[3]) != 0;
+    if (!agg->state) {
+        agg->state = new ListAggState;
+        agg->state->separator = argc > 1 ? qtext(argv[1]) : QString();
+        for (int k = 2; k + 1 < argc; k += 2)
+            agg->state->descending.push_back(sqlite3_value_int(argv[k + 1]) != 0);
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return; // NULL values are left out
-    agg->items->emplace_back(argc > 2 ? sortKey(argv[2]) : QVariant(), qtext(argv[0]));
+    std::vector<QVariant> keys;
+    for (int k = 2; k + 1 < argc; k += 2)
+        keys.push_back(sortKey(argv[k]));
+    agg->state->items.emplace_back(std::move(keys), qtext(argv[0]));
 }
 void listAggFinal(sqlite3_context *ctx)
 {
     auto *agg = static_cast<ListAgg *>(sqlite3_aggregate_context(ctx, 0));
-    if (!agg || !agg->items) {
+    if (!agg || !agg->state) {
         sqlite3_result_null(ctx);
         return;
     }
-    auto &items = *agg->items;
+    std::unique_ptr<ListAggState> state(agg->state);
+    agg->state = nullptr;
     // NULL keys sort last ascending, first descending, as Oracle's do.
     auto less = [](const QVariant &a, const QVariant &b) {
         if (!a.isValid() || !b.isValid())
@@ -1425,16 +1435,22 @@ void listAggFinal(sqlite3_context *ctx)
             return a.toDouble() < b.toDouble();
         return a.toString() < b.toString();
     };
-    const bool desc = agg->descending;
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const auto &x, const auto &y) { return desc ? less(y.first, x.first) : less(x.first, y.first); });
+    const std::vector<bool> &desc = state->descending;
+    std::stable_sort(state->items.begin(), state->items.end(), [&](const auto &x, const auto &y) {
+        for (size_t k = 0; k < desc.size(); ++k) {
+            const QVariant &a = desc[k] ? y.first[k] : x.first[k];
+            const QVariant &b = desc[k] ? x.first[k] : y.first[k];
+            if (less(a, b))
+                return true;
+            if (less(b, a))
+                return false;
+        }
+        return false;
+    });
     QStringList values;
-    for (const auto &i : items)
+    for (const auto &i : state->items)
         values << i.second;
-    resultQString(ctx, values.join(agg->separator));
-    delete agg->items;
-    agg->items = nullptr;
-    agg->separator.~QString();
+    resultQString(ctx, values.join(state->separator));
 }
 
 } // namespace
@@ -1471,13 +1487,11 @@ int registerOracleFunctions(sqlite3 *db)
         if (rc != SQLITE_OK)
             return rc;
     }
-    for (int argc : {2, 3, 4}) {
-        const int rc = sqlite3_create_function_v2(db, "ORA_LISTAGG", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                                  nullptr, listAggStep, listAggFinal, nullptr);
-        if (rc != SQLITE_OK)
-            return rc;
-    }
-    return SQLITE_OK;
+    if (const int rc = registerDecimalArithmetic(db); rc != SQLITE_OK)
+        return rc;
+    // The value, the separator, then a key and its direction per sort key.
+    return sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                      listAggStep, listAggFinal, nullptr);
 }
 
 } // namespace db::sqlite

@@ -5,7 +5,8 @@
 // Rewrites: unquoted identifiers upper-cased; comments dropped; '' -> NULL;
 // SYSDATE/USER -> bound slots; DECODE -> CASE ... IS ...; NVL -> IFNULL;
 // Oracle functions -> ORA_* SQLite functions; a || b -> ORA_CONCAT(a, b);
-// a / b -> a * 1.0 / ORA_DIVISOR(b) (never integer division, zero raises);
+// a + b, a - b, a * b, a / b -> ORA_ADD/ORA_SUB/ORA_MUL/ORA_DIV(a, ORA_DIVISOR(b))
+// (decimal NUMBER arithmetic, never integer division, zero raises);
 // dotted stored-code names -> NAME__NAME(...); DELETE without FROM;
 // BEGIN ... END; blocks -> one statement per call or DML;
 // SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
@@ -117,6 +118,8 @@ public:
             if (!inferred.textComparedAsNumber.isEmpty())
                 refuse(QStringLiteral("ORA-01722: invalid number"),
                        inferred.textComparedAsNumber + QStringLiteral(" compared with a number"));
+            if (!inferred.quotedNameInOtherCase.isEmpty())
+                refuse(QStringLiteral("ORA-00904: %1: invalid identifier").arg(inferred.quotedNameInOtherCase));
             m_implicit = inferred.implicitText;
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
@@ -649,7 +652,7 @@ private:
         return QStringLiteral("ORA_EXTRACT('%1', %2)").arg(upper(u), expr(from + 1, close).trimmed());
     }
 
-    // LISTAGG(value[, separator]) [WITHIN GROUP (ORDER BY key [ASC|DESC])];
+    // LISTAGG(value[, separator]) [WITHIN GROUP (ORDER BY key [ASC|DESC], ...)];
     // i is past the call's ')' and moves past the WITHIN GROUP clause.
     QString listagg(const QStringList &a, int &i, int e)
     {
@@ -668,24 +671,25 @@ private:
         const int by = order < close ? nextSig(order + 1, close) : close;
         if (order >= close || !kw(order, "ORDER") || by >= close || !kw(by, "BY"))
             refuse(QStringLiteral("ORA-00924: missing BY keyword"), QStringLiteral("LISTAGG ... WITHIN GROUP (ORDER BY ...)"));
-        // One key, ASC or DESC.
-        int keyEnd = close;
-        bool descending = false;
-        const int last = [&] {
-            int k = close - 1;
-            while (k > by && !significant(k))
-                --k;
-            return k;
-        }();
-        if (last > by && (kw(last, "DESC") || kw(last, "ASC"))) {
-            descending = kw(last, "DESC");
-            keyEnd = last;
+        // Each key, ASC or DESC.
+        QString keys;
+        for (auto [kb, ke] : split(by + 1, close, ",")) {
+            int last = ke - 1;
+            while (last >= kb && !significant(last))
+                --last;
+            bool descending = false;
+            if (last >= kb && (kw(last, "DESC") || kw(last, "ASC"))) {
+                descending = kw(last, "DESC");
+                ke = last;
+            } else if (last >= kb && (kw(last, "FIRST") || kw(last, "LAST"))) {
+                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("LISTAGG ordered with NULLS FIRST or LAST"));
+            }
+            if (nextSig(kb, ke) >= ke)
+                refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("LISTAGG ... ORDER BY"));
+            keys += QStringLiteral(", ") + expr(kb, ke).trimmed() + (descending ? QStringLiteral(", 1") : QStringLiteral(", 0"));
         }
-        if (split(by + 1, keyEnd, ",").size() > 1)
-            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("LISTAGG ordered by several keys"));
         i = close < e ? close + 1 : e;
-        return QStringLiteral("ORA_LISTAGG(%1, %2, %3, %4)")
-            .arg(a[0], separator, expr(by + 1, keyEnd).trimmed(), descending ? QStringLiteral("1") : QStringLiteral("0"));
+        return QStringLiteral("ORA_LISTAGG(%1, %2%3)").arg(a[0], separator, keys);
     }
 
     // One unit at significant token i: a primary (operand) or a keyword/operator.
@@ -865,6 +869,22 @@ private:
 
     bool isSign(int i) const { return op(i, "-") || op(i, "+"); }
 
+    // Token k can start an operand (1 + FROM is left to the database's own error).
+    bool startsOperand(int k) const
+    {
+        switch (m_toks[k].kind) {
+        case TokenKind::Op:
+            return op(k, "(") || isSign(k);
+        case TokenKind::Ident: {
+            const QString w = upper(k);
+            return !keywords().contains(w) || w == QLatin1String("CASE") || w == QLatin1String("NULL")
+                   || w == QLatin1String("DATE") || w == QLatin1String("PRIOR");
+        }
+        default:
+            return true;
+        }
+    }
+
     // Signs and one unit: the operand of a division.
     QString signedUnit(int &k, int e, Ctx &ctx)
     {
@@ -877,6 +897,23 @@ private:
             return out;
         bool prim = false;
         return out + unit(k, e, prim, ctx);
+    }
+
+    // NUMBER arithmetic in decimal (see oracle_decimal.h); the divisor is
+    // checked for zero and for text that is no number.
+    static QString arithmetic(char op, const QString &left, const QString &right)
+    {
+        const QString l = left.trimmed();
+        switch (op) {
+        case '+':
+            return QStringLiteral("ORA_ADD(%1, %2)").arg(l, right);
+        case '-':
+            return QStringLiteral("ORA_SUB(%1, %2)").arg(l, right);
+        case '*':
+            return QStringLiteral("ORA_MUL(%1, %2)").arg(l, right);
+        default:
+            return QStringLiteral("ORA_DIV(%1, ORA_DIVISOR(%2))").arg(l, right);
+        }
     }
 
     // A multiplicative term (Oracle's * and / bind tighter than ||).
@@ -892,7 +929,7 @@ private:
             if (n >= e)
                 return out;
             const QString rhs = signedUnit(n, e, ctx);
-            out += divide ? QStringLiteral(" * 1.0 / ORA_DIVISOR(") + rhs + QLatin1Char(')') : QStringLiteral(" * ") + rhs;
+            out = arithmetic(divide ? '/' : '*', out, rhs);
             k = n;
         }
     }
@@ -976,7 +1013,27 @@ private:
                 int k = nextSig(i + 1, e);
                 if (k < e) {
                     const QString divisor = signedUnit(k, e, ctx);
-                    out += QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
+                    if (termStart >= 0) {
+                        const QString left = out.mid(termStart);
+                        out.truncate(termStart);
+                        out += arithmetic('/', left, divisor);
+                    } else {
+                        out += QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
+                    }
+                    i = k;
+                    continue;
+                }
+            }
+            // Binary * + -: the term so far is the left operand (a sign with
+            // nothing before it is unary, below).
+            if ((op(i, "*") || isSign(i)) && termStart >= 0 && !termOpen) {
+                int k = nextSig(i + 1, e);
+                if (k < e && startsOperand(k)) {
+                    const char o = text(i).at(0).toLatin1();
+                    const QString right = o == '*' ? signedUnit(k, e, ctx) : mulTerm(k, e, ctx);
+                    const QString left = out.mid(termStart);
+                    out.truncate(termStart);
+                    out += arithmetic(o, left, right);
                     i = k;
                     continue;
                 }

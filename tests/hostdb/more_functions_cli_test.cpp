@@ -60,6 +60,9 @@ TEST(HostDbCliMoreFunctions, PrintOraclesValues)
         {"TRANSLATE('2KRW229', '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', '9999999999XXXXXXXXXXXXXXXXXXXXXXXXXX')", "9XXX999"},
         {"INSTR('CORPORATE FLOOR', 'OR', 3)", "5"},
         {"0.1 + 0.2", ".3"},
+        {"1.1 * 1.1", "1.21"},
+        {"0.3 / 0.1", "3"},
+        {"CASE WHEN 0.1 + 0.2 = 0.3 THEN 'equal' END", "equal"},
         {"123456789012345678 + 1", "123456789012345679"},
         {"999999999999999999 - 1", "999999999999999998"},
     };
@@ -83,6 +86,9 @@ TEST(HostDbCliMoreFunctions, ListaggOrdersWithinTheGroup)
         {QStringLiteral("select listagg(x, ', ') within group (order by x) v from ") + rows, "V\na, b, c\n"},
         {QStringLiteral("select listagg(x, ';') within group (order by k desc) v from ") + rows, "V\na;b;c\n"},
         {QStringLiteral("select listagg(x) within group (order by k) v from ") + rows, "V\ncba\n"},
+        // Several keys, each with its own direction.
+        {QStringLiteral("select listagg(x, ',') within group (order by mod(k, 2), x desc) v from ") + rows, "V\nb,c,a\n"},
+        {QStringLiteral("select listagg(x, ',') within group (order by mod(k, 2) desc, x) v from ") + rows, "V\na,c,b\n"},
         {QStringLiteral("select listagg(x, ',') within group (order by x) v from ") + rows + QStringLiteral(" where 1 = 0"),
          "V\n\n"},
     };
