@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <set>
 
 namespace db::sqlite {
 
@@ -107,6 +108,7 @@ public:
         Inferred out;
         query(b, e, nullptr, &out.columns);
         out.textComparedAsNumber = m_badText;
+        out.quotedNameInOtherCase = m_badName;
         out.implicitText = std::move(m_implicit);
         return out;
     }
@@ -118,7 +120,10 @@ private:
     const SchemaLookup &m_schema;
     QHash<QString, TableColumns> m_with;
     QString m_badText;
+    QString m_badName;
     std::map<int, OraType> m_implicit;
+    std::set<int> m_aliasTokens; // tokens that name a select item
+    QSet<QString> m_aliases;     // the names select items take
 
     void noteImplicit(int at, OraType t)
     {
@@ -302,7 +307,57 @@ private:
         TableColumns cols;
         for (auto [ib, ie] : splitTop(first, from < 0 ? e : from, ","))
             item(ib, ie, sc, cols, items);
+        if (m_badName.isEmpty()) {
+            checkQuotedNames(first, from < 0 ? e : from, sc);
+            if (from >= 0)
+                checkQuotedNames(fromEnd, e, sc);
+        }
         return cols;
+    }
+
+    // A quoted name is the column of exactly that name: "codigo" is no
+    // column CODIGO. The first reference in [b, e) that matches a column of
+    // the sources only in another case is noted (ORA-00904).
+    void checkQuotedNames(int b, int e, const Scope &sc)
+    {
+        for (int k = b; k < e && m_badName.isEmpty(); ++k) {
+            if (op(k, "(")) {
+                const int inner = nextSig(k + 1, e);
+                if (inner < e && (kw(inner, "SELECT") || kw(inner, "WITH")))
+                    k = jump(k, e); // a subquery is checked with its own sources
+                continue;
+            }
+            if (kind(k) != TokenKind::QuotedIdent || m_aliasTokens.count(k))
+                continue;
+            const int next = nextSig(k + 1, e);
+            if (next < e && (op(next, ".") || op(next, "(")))
+                continue; // a qualifier or a call
+            const QString name = ident(k);
+            if (m_aliases.contains(name))
+                continue; // ORDER BY "Total", say
+            QString qualifier;
+            const int dot = prevSig(k, b);
+            if (dot >= b && op(dot, ".")) {
+                const int q = prevSig(dot, b);
+                if (q < b)
+                    continue;
+                qualifier = ident(q);
+            }
+            bool exact = false, other = false;
+            for (const Scope *s = &sc; s && !exact; s = s->outer)
+                for (const Source &src : s->sources) {
+                    if (!qualifier.isEmpty() && src.alias != qualifier && src.table != qualifier)
+                        continue;
+                    for (const auto &c : src.cols()) {
+                        if (c.first == name)
+                            exact = true;
+                        else if (c.first.compare(name, Qt::CaseInsensitive) == 0)
+                            other = true;
+                    }
+                }
+            if (other && !exact)
+                m_badName = QLatin1Char('"') + name + QLatin1Char('"');
+        }
     }
 
     void sources(int b, int e, const Scope *outer, Scope &sc)
@@ -380,6 +435,10 @@ private:
             } else if (operandEnd) {
                 alias = ident(last);
                 exprEnd = last;
+            }
+            if (!alias.isEmpty()) {
+                m_aliasTokens.insert(last);
+                m_aliases.insert(alias);
             }
         }
         const OraType type = typeOf(first, exprEnd, sc);
@@ -577,6 +636,29 @@ private:
 
     OraType function(const QString &name, int open, int close, const Scope &sc)
     {
+        // A view's statement is stored translated: its functions carry our prefix.
+        if (name.startsWith(QLatin1String("ORA_")) || name == QLatin1String("IFNULL")) {
+            const QString bare = name == QLatin1String("IFNULL") ? QStringLiteral("NVL") : name.mid(4);
+            const auto a = splitTop(open + 1, close, ",");
+            auto argType = [&](size_t i) { return i < a.size() ? typeOf(a[i].first, a[i].second, sc) : OraType::Unknown; };
+            if (bare == QLatin1String("ADD") || bare == QLatin1String("SUB")) {
+                const OraType l = argType(0), r = argType(1);
+                if (l == OraType::Date)
+                    return bare == QLatin1String("SUB") && r == OraType::Date ? OraType::Number : OraType::Date;
+                if (r == OraType::Date && bare == QLatin1String("ADD"))
+                    return OraType::Date;
+                return l != OraType::Unknown || r != OraType::Unknown ? OraType::Number : OraType::Unknown;
+            }
+            static const QSet<QString> numbers = {QStringLiteral("MUL"), QStringLiteral("DIV"), QStringLiteral("DIVISOR"),
+                                                  QStringLiteral("TO_NUMBER_NLS")};
+            if (numbers.contains(bare))
+                return OraType::Number;
+            if (bare == QLatin1String("CONCAT") || bare == QLatin1String("NUMBER_TEXT"))
+                return OraType::Text;
+            if (bare == QLatin1String("TO_DATE_NLS"))
+                return OraType::Date;
+            return function(bare, open, close, sc);
+        }
         if (dateFunctions().contains(name))
             return OraType::Date;
         if (name == QLatin1String("TO_CHAR")) {
@@ -701,6 +783,36 @@ private:
 };
 
 } // namespace
+
+std::vector<OraType> inferViewColumns(const QString &createView, const SchemaLookup &schema)
+{
+    const std::vector<Token> toks = tokenize(createView);
+    std::vector<int> pair(toks.size(), -1), open;
+    auto word = [&](size_t i, const char *w) {
+        return toks[i].kind == TokenKind::Ident
+               && QStringView(createView).mid(toks[i].pos, toks[i].len).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto isOp = [&](size_t i, const char *o) {
+        return toks[i].kind == TokenKind::Op && QStringView(createView).mid(toks[i].pos, toks[i].len) == QLatin1String(o);
+    };
+    int as = -1;
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (isOp(k, "(") || word(k, "CASE")) {
+            open.push_back(int(k));
+        } else if ((isOp(k, ")") || word(k, "END")) && !open.empty()) {
+            pair[size_t(open.back())] = int(k);
+            open.pop_back();
+        } else if (as < 0 && open.empty() && word(k, "AS")) {
+            as = int(k); // CREATE VIEW name [(columns)] AS query
+        }
+    }
+    if (as < 0 || !open.empty())
+        return {};
+    std::vector<OraType> out;
+    for (const ResultColumn &c : Inference(createView, toks, pair, schema).run(as + 1, int(toks.size())).columns)
+        out.push_back(c.type);
+    return out;
+}
 
 Inferred inferQuery(const QString &sql, const std::vector<Token> &toks, const std::vector<int> &pair, int b, int e,
                     const SchemaLookup &schema)

@@ -39,6 +39,10 @@ struct Inferred {
     // number, in a query's WHERE or HAVING: Oracle converts the text and
     // fails (ORA-01722). The text, or empty.
     QString textComparedAsNumber;
+    // A quoted name (as written, quotes included) that matches a column of
+    // the query's tables only in another case: Oracle's quoted names are
+    // case sensitive (ORA-00904). Empty when none.
+    QString quotedNameInOtherCase;
     // Where the session's formats convert implicitly: the first token of a ||
     // operand and the '(' of a TO_CHAR without a mask, with the type converted
     // (Date or Number).
@@ -48,5 +52,9 @@ struct Inferred {
 // Tokens [b, e) of sql; pair maps '(' to its ')' and CASE to its END.
 Inferred inferQuery(const QString &sql, const std::vector<Token> &toks, const std::vector<int> &pair, int b, int e,
                     const SchemaLookup &schema);
+
+// The result types of a view's columns from its stored CREATE VIEW text (in
+// either dialect: the translated functions are known by their Oracle names).
+std::vector<OraType> inferViewColumns(const QString &createView, const SchemaLookup &schema);
 
 } // namespace db::sqlite

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -265,8 +266,41 @@ public:
             }
         }
         sqlite3_finalize(stmt);
+        // A view's computed columns have no declared type: its query tells.
+        if (cols && std::any_of(cols->begin(), cols->end(), [](const auto &c) { return c.second == OraType::Unknown; })) {
+            const QString viewSql = this->viewSql(where, table);
+            if (!viewSql.isEmpty()) {
+                m_columns.emplace(key, nullptr); // a view naming itself stays untyped
+                const std::vector<OraType> types = inferViewColumns(viewSql, m_lookup);
+                for (size_t c = 0; c < cols->size() && c < types.size(); ++c)
+                    if ((*cols)[c].second == OraType::Unknown)
+                        (*cols)[c].second = types[c];
+                m_columns.erase(key);
+            }
+        }
         const TableColumns *out = cols.get();
         m_columns.emplace(key, std::move(cols));
+        return out;
+    }
+
+    // The CREATE VIEW text of a view (schema empty: the main and temp
+    // schemas), or empty when table is no view.
+    QString viewSql(const QString &schema, const QString &table)
+    {
+        const QString sql = schema.isEmpty()
+                                ? QStringLiteral("SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND upper(name) = upper(?1)"
+                                                 " UNION ALL SELECT sql FROM sqlite_master WHERE type = 'view' AND upper(name) = upper(?1)")
+                                : QStringLiteral("SELECT sql FROM \"%1\".sqlite_master WHERE type = 'view' AND upper(name) = upper(?1)")
+                                      .arg(QString(schema).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        sqlite3_stmt *stmt = nullptr;
+        QString out;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray t = table.toUtf8();
+            sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
         return out;
     }
 

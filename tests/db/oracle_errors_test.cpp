@@ -21,6 +21,13 @@ TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
         {"select e.nada from orvex_fis.empresa e", "ORA-00904: \"E\".\"NADA\": invalid identifier"},
         {"select nao_existe(1) from dual", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
         {"select substr('abc') from dual", "ORA-00909: invalid number of arguments"},
+        // A quoted name is case sensitive: "uf" is no column UF.
+        {"select \"codigo_empresa\" from orvex_fis.empresa", "ORA-00904: \"codigo_empresa\": invalid identifier"},
+        {"select e.\"Uf\" from orvex_fis.empresa e", "ORA-00904: \"Uf\": invalid identifier"},
+        {"select uf from orvex_fis.empresa where \"uf\" = 'SC'", "ORA-00904: \"uf\": invalid identifier"},
+        {"select uf from orvex_fis.empresa e where exists (select 1 from orvex_mat.almoxarifado a"
+         " where a.\"codigo_empresa\" = e.codigo_empresa)",
+         "ORA-00904: \"codigo_empresa\": invalid identifier"},
         // Syntax.
         {"select from dual", "ORA-00936: missing expression"},
         {"select 1 + from dual", "ORA-00936: missing expression"},
@@ -76,6 +83,22 @@ TEST_F(OracleErrors, TextThatIsANumberComparesWithANumber)
         EXPECT_NO_DB_ERROR(q.open());
         if (q.active())
             EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 1);
+    }
+}
+
+TEST_F(OracleErrors, QuotedNamesInTheirOwnCaseStillMatch)
+{
+    const char *statements[] = {
+        "select \"CODIGO_EMPRESA\" from orvex_fis.empresa",
+        "select e.\"UF\" from orvex_fis.empresa e where \"UF\" = 'SC'",
+        "select uf \"Estado\" from orvex_fis.empresa order by \"Estado\"",
+        "select \"x\".uf from orvex_fis.empresa \"x\"",
+    };
+    for (const char *sql : statements) {
+        SCOPED_TRACE(sql);
+        db::Query q;
+        q.setSql({QString::fromUtf8(sql)});
+        EXPECT_NO_DB_ERROR(q.open());
     }
 }
 

@@ -88,6 +88,32 @@ TEST_F(OracleTypes, ComputedColumnsTakeOraclesType)
     }
 }
 
+TEST_F(OracleTypes, ComputedColumnsOfAViewTakeTheirType)
+{
+    db::Query ddl;
+    ddl.setSql({QStringLiteral("create view orvex_pcp.v_lote as select numero_caixa, trunc(data_impressa) + 1 dia,"
+                               " data_impressa - 1 vespera, data_producao - data_impressa + 0 idade, peso * 2 dobro,"
+                               " 'caixa ' || numero_caixa txt, nvl(data_producao, data_impressa) producao"
+                               " from orvex_pcp.lote_entrada")});
+    EXPECT_NO_DB_ERROR(ddl.execSQL());
+    auto q = open({QStringLiteral("select * from orvex_pcp.v_lote where numero_caixa = 1")});
+    const struct {
+        const char *field;
+        FieldType type;
+    } cases[] = {{"DIA", FieldType::DateTime},   {"VESPERA", FieldType::DateTime}, {"IDADE", FieldType::Float},
+                 {"DOBRO", FieldType::Float},    {"TXT", FieldType::String},       {"PRODUCAO", FieldType::DateTime}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(int(q->fieldByName(QString::fromUtf8(c.field)).dataType()), int(c.type));
+    }
+    EXPECT_EQ(q->fieldByName(QStringLiteral("DIA")).displayText(), QStringLiteral("06/03/2024"));
+    // And through a view over the view.
+    ddl.setSql({QStringLiteral("create view orvex_pcp.v_lote2 as select dia + 1 depois from orvex_pcp.v_lote")});
+    EXPECT_NO_DB_ERROR(ddl.execSQL());
+    auto q2 = open({QStringLiteral("select depois from orvex_pcp.v_lote2")});
+    EXPECT_EQ(q2->fieldByName(QStringLiteral("DEPOIS")).dataType(), FieldType::DateTime);
+}
+
 TEST_F(OracleTypes, ADeclaredFieldTypeStillWins)
 {
     db::Query q;
