@@ -1,6 +1,12 @@
 #include "lookup/wordsearchlookup.h"
 #include "lookup_fixture.h"
+#include "db/sqlite_backend.h"
+#include "platform/format.h"
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -197,6 +203,47 @@ TEST_F(WordSearchLookupTest, WithoutTheWordTheStatementRunsAsBound)
     EXPECT_EQ(codes, (QStringList{"3", "7"}));
     EXPECT_EQ(afterF3, codes);
     EXPECT_TRUE(stillOpenAfterEscInWord);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A computed date (no field type declared anywhere) shows in the grid as a
+// date, not as a day number. Set ORVEX_GRAB_DIR to keep a picture of the
+// dialog (and of the whole screen, under a real display).
+TEST_F(WordSearchLookupTest, AComputedDateShowsAsADate)
+{
+    db::sqlite::setServerClock([] { return platform::EncodeDate(2024, 3, 15) + 0.5; });
+    const struct {
+        const char *sql;
+        const char *shown;
+    } cases[] = {
+        {"select trunc(sysdate) + 1 d from dual", "16/03/2024"},
+        {"select add_months(trunc(sysdate), 1) - 1 d, 'x' t from dual", "14/04/2024"},
+        {"select d from (select trunc(sysdate) d from dual)", "15/03/2024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TF_PesquisaGlobal d;
+        d.query().setSql({QString::fromUtf8(c.sql)});
+        d.WordSearch = false;
+        QString shown;
+        whileOpen(&d, [&] {
+            shown = d.DBGrid1->model()->index(0, 0).data(Qt::DisplayRole).toString();
+            if (const QByteArray dir = qgetenv("ORVEX_GRAB_DIR"); !dir.isEmpty() && &c == &cases[0]) {
+                const QString base = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("lookup_computed_date"));
+                d.grab().save(base + QStringLiteral(".png"));
+                if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                    // The window as the display shows it, once it is drawn there.
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                    QTest::qWait(300);
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("_screen.png"));
+                }
+            }
+        });
+        d.Open();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$")).match(shown).hasMatch()) << shown.toStdString();
+        EXPECT_EQ(shown.toStdString(), c.shown);
+    }
+    db::sqlite::setServerClock({});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
