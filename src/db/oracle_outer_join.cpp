@@ -477,7 +477,17 @@ private:
 
 QString rewriteOuterJoins(const QString &sql, const SchemaLookup &schema)
 {
-    if (!sql.contains(QLatin1Char('+')))
+    // Most statements have no '(' '+' ')' at all: they pass untokenized.
+    bool any = false;
+    for (qsizetype at = sql.indexOf(QLatin1Char('+')); at >= 0 && !any; at = sql.indexOf(QLatin1Char('+'), at + 1)) {
+        qsizetype l = at - 1, r = at + 1;
+        while (l >= 0 && sql.at(l).isSpace())
+            --l;
+        while (r < sql.size() && sql.at(r).isSpace())
+            ++r;
+        any = l >= 0 && r < sql.size() && sql.at(l) == QLatin1Char('(') && sql.at(r) == QLatin1Char(')');
+    }
+    if (!any)
         return sql;
     QString text = sql;
     int left = Rewriter(text, schema).markers();
