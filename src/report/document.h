@@ -73,7 +73,9 @@ private:
     std::vector<Checkpoint> m_checkpoints;      // per page: the state to lay it out again
     std::deque<int> m_keptOrder;
     size_t m_keptBytes = 0;
-    size_t m_budget = size_t(64) << 20;
+    // Some two thousand pages of a list report: paging about a preview stays
+    // among kept pages, a walk over a long report lays pages out again.
+    size_t m_budget = size_t(16) << 20;
     bool m_seekable = false;
     int m_reproduced = 0;
     std::shared_ptr<RowSource> m_rows;
