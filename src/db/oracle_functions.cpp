@@ -1453,6 +1453,19 @@ void listAggFinal(sqlite3_context *ctx)
     resultQString(ctx, values.join(state->separator));
 }
 
+// ORA_CONNECT_CHECK(loop, level) in a CONNECT BY walk: 1, or the error of a
+// row that is its own ancestor or of a hierarchy deeper than any real one.
+void oraConnectCheck(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    constexpr sqlite3_int64 kMaxLevel = 1000000;
+    if (sqlite3_value_int64(argv[0]) != 0)
+        sqlite3_result_error(ctx, "ORA-01436: CONNECT BY loop in user data", -1);
+    else if (sqlite3_value_int64(argv[1]) >= kMaxLevel)
+        sqlite3_result_error(ctx, "ORA-30009: Not enough memory for CONNECT BY operation", -1);
+    else
+        sqlite3_result_int(ctx, 1);
+}
+
 } // namespace
 
 int registerOracleFunctions(sqlite3 *db)
@@ -1478,7 +1491,7 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_NUMBER_TEXT", 2, oraNumberText}, {"ORA_TO_DATE_NLS", 2, oraToDateNls},
         {"ORA_TO_NUMBER_NLS", 2, oraToNumberNls}, {"ORA_GREATEST", -1, oraGreatest}, {"ORA_LEAST", -1, oraLeast},
         {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween}, {"ORA_NEXT_DAY", 2, oraNextDay}, {"ORA_EXTRACT", 2, oraExtract},
-        {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},
+        {"ORA_CONNECT_CHECK", 2, oraConnectCheck}, {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},
     };
     for (const Def &d : defs) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc,

@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void refuse(const char *oracleText, const QString &detail)
 {
-    throw OuterJoinRefusal{QString::fromLatin1(oracleText), detail};
+    throw RewriteRefusal{QString::fromLatin1(oracleText), detail};
 }
 
 // Words that are no column inside a condition.

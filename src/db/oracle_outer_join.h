@@ -8,14 +8,14 @@ namespace db::sqlite {
 
 // What cannot be rewritten with Oracle's meaning: Oracle's error text and,
 // for the message only, what was refused.
-struct OuterJoinRefusal {
+struct RewriteRefusal {
     QString oracleText;
     QString detail;
 };
 
 // sql with every query block whose WHERE holds (+) conditions written with
 // LEFT JOIN ... ON instead; sql itself when it has none. A (+) outside a
-// WHERE is left for the translator to refuse. Throws OuterJoinRefusal where
+// WHERE is left for the translator to refuse. Throws RewriteRefusal where
 // Oracle refuses the statement (ORA-01416, ORA-01417, ORA-01468, ORA-01719,
 // ORA-01799, ORA-25156) and where the rewrite cannot keep its meaning
 // (ORA-03001). schema attributes unqualified columns to their tables.

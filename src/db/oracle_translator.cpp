@@ -11,6 +11,7 @@
 // BEGIN ... END; blocks -> one statement per call or DML;
 // SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
 #include "db/oracle_translator.h"
+#include "db/oracle_connect_by.h"
 #include "db/oracle_outer_join.h"
 #include "db/oracle_tokenizer.h"
 #include "db/sqlite_backend.h"
@@ -1079,8 +1080,8 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteOuterJoins(oracleSql, schema);
-    } catch (const OuterJoinRefusal &r) {
+        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema), schema);
+    } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema).refuse(r.oracleText, r.detail);
     }
     return Translator(sql, oracleSql, sessionTables, schema).run();

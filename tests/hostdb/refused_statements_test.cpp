@@ -77,7 +77,9 @@ TEST(HostDbRefusedStatements, NotOracleOrNotWholeIsAnErrorAndChangesNothing)
         {QStringLiteral("select e.uf from orvex_fis.empresa e, orvex_mat.almoxarifado a"
                         " where a.codigo_empresa(+) = e.codigo_empresa or e.uf = 'SC'"),
          "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"},
-        {QStringLiteral("select 1 x from dual connect by level <= 3"), "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select e.uf from orvex_fis.empresa e, orvex_mat.almoxarifado a"
+                        " connect by prior e.codigo_empresa = a.codigo_empresa"),
+         "ORA-03001: unimplemented feature"},
         // Nothing to run, or a statement the text ends inside.
         {QString(), "ORA-00900: invalid SQL statement"},
         {QStringLiteral("   "), "ORA-00900: invalid SQL statement"},

@@ -1,0 +1,352 @@
+// CONNECT BY as a recursive WITH query. The queue of the recursive query is
+// taken deepest level first (ORDER BY "LEVEL" DESC), which walks the tree
+// depth first as Oracle returns it; the sibling keys follow the level in that
+// ORDER BY. Each row carries the path of ROWIDs from its root, which finds a
+// row that comes back among its own ancestors.
+#include "db/oracle_connect_by.h"
+#include "db/oracle_tokenizer.h"
+#include <QStringList>
+
+namespace db::sqlite {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &detail)
+{
+    throw RewriteRefusal{QStringLiteral("ORA-03001: unimplemented feature"), detail};
+}
+
+class Rewriter {
+public:
+    Rewriter(const QString &sql, const SchemaLookup &schema) : m_src(sql), m_schema(schema), m_toks(tokenize(sql))
+    {
+        m_pair.assign(m_toks.size(), -1);
+        std::vector<int> open;
+        for (int k = 0; k < n(); ++k) {
+            if (m_toks[size_t(k)].unclosed)
+                m_broken = true;
+            if (op(k, "(")) {
+                open.push_back(k);
+            } else if (op(k, ")") && !open.empty()) {
+                m_pair[size_t(open.back())] = k;
+                open.pop_back();
+            }
+        }
+        m_broken = m_broken || !open.empty();
+    }
+
+    QString run()
+    {
+        if (m_broken)
+            return m_src;
+        int select = -1, from = -1, where = -1, start = -1, connect = -1, rest = -1, end = n();
+        for (int k = 0; k < n(); k = skip(k) + 1) {
+            if (!significant(k))
+                continue;
+            if (select < 0) {
+                if (!kw(k, "SELECT"))
+                    return m_src; // only a plain top-level query is rewritten
+                select = k;
+            } else if (kw(k, "FROM") && from < 0) {
+                from = k;
+            } else if (kw(k, "WHERE") && where < 0 && from >= 0) {
+                where = k;
+            } else if (kw(k, "START") && kw(nextSig(k + 1), "WITH")) {
+                start = k;
+            } else if (kw(k, "CONNECT") && kw(nextSig(k + 1), "BY")) {
+                connect = k;
+            } else if ((kw(k, "GROUP") || kw(k, "HAVING") || kw(k, "ORDER")) && rest < 0) {
+                rest = k;
+            } else if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")) {
+                if (connect >= 0)
+                    refuse(QStringLiteral("CONNECT BY in a compound query"));
+                return m_src;
+            } else if (op(k, ";")) {
+                end = k;
+                break;
+            }
+        }
+        if (connect < 0)
+            return m_src;
+        for (int k = 0; k < n(); ++k)
+            if (kw(k, "CONNECT_BY_ROOT") || kw(k, "SYS_CONNECT_BY_PATH") || kw(k, "CONNECT_BY_ISLEAF")
+                || kw(k, "CONNECT_BY_ISCYCLE"))
+                refuse(text(k).toString().toUpper());
+        if (from < 0 || (where >= 0 && (where > connect || (start >= 0 && where > start)))
+            || (rest >= 0 && (rest < connect || rest < start)))
+            refuse(QStringLiteral("CONNECT BY in this form"));
+        const int fromEnd = firstOf({where, start, connect});
+        const int whereEnd = where < 0 ? -1 : firstOf({start, connect});
+        const int startEnd = start < 0 ? -1 : (connect > start ? connect : rest >= 0 ? rest : end);
+        const int connectEnd = start > connect ? start : rest >= 0 ? rest : end;
+
+        // The one table and its name in the statement.
+        int t = nextSig(from + 1);
+        QStringList parts;
+        int last = t;
+        if (t >= fromEnd || !isName(t))
+            refuse(QStringLiteral("CONNECT BY over an inline view"));
+        parts << ident(t);
+        while (last + 2 < fromEnd && op(last + 1, ".") && isName(last + 2)) {
+            last += 2;
+            parts << ident(last);
+        }
+        const QString table = textOf(t, last + 1);
+        m_alias = parts.last();
+        int a = nextSig(last + 1);
+        if (a < fromEnd && kw(a, "AS"))
+            a = nextSig(a + 1);
+        if (a < fromEnd && isName(a)) {
+            m_alias = text(a).toString();
+            a = nextSig(a + 1);
+        }
+        if (a < fromEnd)
+            refuse(QStringLiteral("CONNECT BY over a join"));
+        const QString upperTable = parts.last().toUpper();
+        m_columns = m_schema ? m_schema(parts.size() > 1 ? parts[parts.size() - 2] : QString(), parts.last()) : nullptr;
+
+        // CONNECT BY [NOCYCLE] condition.
+        int c = nextSig(nextSig(connect + 1) + 1);
+        bool nocycle = false;
+        if (c < connectEnd && kw(c, "NOCYCLE")) {
+            nocycle = true;
+            c = nextSig(c + 1);
+        }
+        if (c >= connectEnd)
+            refuse(QStringLiteral("CONNECT BY without a condition"));
+        bool prior = false;
+        const QString childCondition = condition(c, connectEnd, true, prior);
+        const bool pathNeeded = prior;
+        if (pathNeeded && (upperTable == QLatin1String("DUAL") || !m_columns))
+            refuse(QStringLiteral("CONNECT BY PRIOR over %1, which is no table").arg(table));
+        QString rootCondition;
+        if (start >= 0) {
+            bool p = false;
+            rootCondition = condition(nextSig(nextSig(start + 1) + 1), startEnd, false, p);
+            if (p)
+                refuse(QStringLiteral("PRIOR in START WITH"));
+        }
+
+        // ORDER SIBLINGS BY keys go to the walk; any other ORDER BY stays outside.
+        QString siblings, outerRest;
+        if (rest >= 0) {
+            int order = -1;
+            for (int k = rest; k < end; k = skip(k) + 1)
+                if (kw(k, "ORDER") && kw(nextSig(k + 1), "SIBLINGS"))
+                    order = k;
+            if (order >= 0) {
+                const int by = nextSig(nextSig(order + 1) + 1);
+                if (!kw(by, "BY"))
+                    refuse(QStringLiteral("ORDER SIBLINGS without BY"));
+                siblings = siblingKeys(by + 1, end);
+                outerRest = textOf(rest, order);
+            } else {
+                outerRest = textOf(rest, end);
+            }
+        }
+
+        const QString cols = QStringLiteral("%1.*").arg(m_alias);
+        const QString loop = pathNeeded ? QStringLiteral("instr(ORA_PRIOR.ORA_PATH, '/' || %1.ROWID || '/')").arg(m_alias)
+                                        : QStringLiteral("0");
+        QString w = QStringLiteral("WITH ORA_TREE AS (SELECT %1, 1 AS \"LEVEL\"%2 FROM %3 %4")
+                        .arg(cols, pathNeeded ? QStringLiteral(", '/' || %1.ROWID || '/' AS ORA_PATH").arg(m_alias) : QString(),
+                             table, m_alias);
+        if (!rootCondition.isEmpty())
+            w += QStringLiteral(" WHERE ") + rootCondition;
+        w += QStringLiteral(" UNION ALL SELECT %1, ORA_PRIOR.\"LEVEL\" + 1%2 FROM ORA_TREE ORA_PRIOR, %3 %4 WHERE (%5)")
+                 .arg(cols,
+                      pathNeeded ? QStringLiteral(", ORA_PRIOR.ORA_PATH || %1.ROWID || '/'").arg(m_alias) : QString(),
+                      table, m_alias, childCondition);
+        if (nocycle)
+            w += QStringLiteral(" AND %1 = 0").arg(loop);
+        w += QStringLiteral(" AND CASE WHEN (%1) THEN ORA_CONNECT_CHECK(%2, ORA_PRIOR.\"LEVEL\") END = 1")
+                 .arg(childCondition, nocycle ? QStringLiteral("0") : loop);
+        w += QStringLiteral(" ORDER BY \"LEVEL\" DESC") + siblings + QStringLiteral(") ");
+
+        // The query itself over the walk, under the table's name or alias.
+        QString out = w + textOf(select, from);
+        out = selectList(out, select, from);
+        out += QStringLiteral(" FROM ORA_TREE ") + m_alias;
+        if (where >= 0)
+            out += QLatin1Char(' ') + textOf(where, whereEnd);
+        if (!outerRest.isEmpty())
+            out += QLatin1Char(' ') + outerRest;
+        if (end < n())
+            out += QLatin1Char(' ') + textOf(end, n());
+        return out;
+    }
+
+private:
+    const QString &m_src;
+    const SchemaLookup &m_schema;
+    std::vector<Token> m_toks;
+    std::vector<int> m_pair;
+    bool m_broken = false;
+    QString m_alias;
+    const TableColumns *m_columns = nullptr;
+
+    int n() const { return int(m_toks.size()); }
+    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
+    TokenKind kind(int i) const { return m_toks[size_t(i)].kind; }
+    bool significant(int i) const { return kind(i) != TokenKind::Space && kind(i) != TokenKind::Comment; }
+    bool kw(int i, const char *w) const
+    {
+        return i < n() && kind(i) == TokenKind::Ident && text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool op(int i, const char *o) const { return i < n() && kind(i) == TokenKind::Op && text(i) == QLatin1String(o); }
+    bool isName(int i) const { return kind(i) == TokenKind::Ident || kind(i) == TokenKind::QuotedIdent; }
+    QString ident(int i) const
+    {
+        if (kind(i) == TokenKind::QuotedIdent)
+            return text(i).mid(1, text(i).size() - 2).toString();
+        return text(i).toString().toUpper();
+    }
+    int nextSig(int i) const
+    {
+        while (i < n() && !significant(i))
+            ++i;
+        return i;
+    }
+    int prevSig(int i) const
+    {
+        --i;
+        while (i >= 0 && !significant(i))
+            --i;
+        return i;
+    }
+    int skip(int i) const { return op(i, "(") && m_pair[size_t(i)] > i ? m_pair[size_t(i)] : i; }
+    static int firstOf(std::initializer_list<int> ks)
+    {
+        int best = -1;
+        for (int k : ks)
+            if (k >= 0 && (best < 0 || k < best))
+                best = k;
+        return best;
+    }
+    QString textOf(int b, int e) const
+    {
+        QString s;
+        for (int k = b; k < e && k < n(); ++k)
+            s += kind(k) == TokenKind::Comment ? QStringLiteral(" ") : text(k).toString();
+        return s.trimmed();
+    }
+    bool isColumn(const QString &name) const
+    {
+        if (!m_columns)
+            return false;
+        for (const auto &c : *m_columns)
+            if (c.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // A condition of the walk: in the child's (recursive) step PRIOR x is the
+    // parent's column, LEVEL the child's depth and a bare column the child's;
+    // in START WITH, LEVEL is 1.
+    QString condition(int b, int e, bool child, bool &prior) const
+    {
+        QString s;
+        for (int k = b; k < e; ++k) {
+            if (!significant(k)) {
+                s += QLatin1Char(' ');
+                continue;
+            }
+            if (op(k, "(")) {
+                const int inner = nextSig(k + 1);
+                if (kw(inner, "SELECT") || kw(inner, "WITH"))
+                    refuse(QStringLiteral("a subquery in a CONNECT BY query's conditions"));
+            }
+            const int before = prevSig(k);
+            const bool qualified = before >= 0 && op(before, ".");
+            if (kind(k) == TokenKind::Ident && !qualified && kw(k, "PRIOR")) {
+                if (!child)
+                    refuse(QStringLiteral("PRIOR outside CONNECT BY"));
+                const int c = nextSig(k + 1);
+                int last = c;
+                if (c >= e || !isName(c))
+                    refuse(QStringLiteral("PRIOR before something that is no column"));
+                while (last + 2 < e && op(last + 1, ".") && isName(last + 2))
+                    last += 2;
+                if (op(nextSig(last + 1), "("))
+                    refuse(QStringLiteral("PRIOR before a function"));
+                s += QStringLiteral("ORA_PRIOR.") + text(last).toString();
+                prior = true;
+                k = last;
+                continue;
+            }
+            if (kind(k) == TokenKind::Ident && !qualified && !op(nextSig(k + 1), ".") && !op(nextSig(k + 1), "(")) {
+                if (kw(k, "LEVEL")) {
+                    s += child ? QStringLiteral("(ORA_PRIOR.\"LEVEL\" + 1)") : QStringLiteral("1");
+                    continue;
+                }
+                if (child && isColumn(text(k).toString())) {
+                    s += m_alias + QLatin1Char('.') + text(k).toString();
+                    continue;
+                }
+            }
+            s += kind(k) == TokenKind::Comment ? QStringLiteral(" ") : text(k).toString();
+        }
+        return s.trimmed();
+    }
+
+    // ORDER SIBLINGS BY [alias.]column [ASC|DESC], ...: the keys after "LEVEL"
+    // in the walk's ORDER BY, which names the walk's own columns.
+    QString siblingKeys(int b, int e) const
+    {
+        QString keys;
+        int k = nextSig(b);
+        while (k < e) {
+            int c = k;
+            if (isName(c) && op(nextSig(c + 1), ".")) {
+                if (ident(c).compare(m_alias, Qt::CaseInsensitive) != 0)
+                    refuse(QStringLiteral("ORDER SIBLINGS BY a column of another table"));
+                c = nextSig(nextSig(c + 1) + 1);
+            }
+            if (c >= e || !isName(c) || !isColumn(ident(c)))
+                refuse(QStringLiteral("ORDER SIBLINGS BY anything but the table's columns"));
+            keys += QStringLiteral(", ") + text(c).toString();
+            int next = nextSig(c + 1);
+            if (next < e && (kw(next, "ASC") || kw(next, "DESC"))) {
+                keys += QLatin1Char(' ') + text(next).toString().toUpper();
+                next = nextSig(next + 1);
+            }
+            if (next < e && !op(next, ","))
+                refuse(QStringLiteral("ORDER SIBLINGS BY anything but the table's columns"));
+            k = next < e ? nextSig(next + 1) : e;
+        }
+        return keys;
+    }
+
+    // The select list with a bare * as the table's own columns (never the
+    // walk's LEVEL and path).
+    QString selectList(const QString &head, int b, int e) const
+    {
+        for (int k = b + 1; k < e; k = skip(k) + 1) {
+            if (!op(k, "*"))
+                continue;
+            const int p = prevSig(k);
+            if (!(kw(p, "SELECT") || op(p, ",") || kw(p, "DISTINCT") || kw(p, "UNIQUE") || kw(p, "ALL")))
+                continue;
+            if (!m_columns)
+                refuse(QStringLiteral("SELECT * over a hierarchy whose columns are not known"));
+            QStringList names;
+            for (const auto &c : *m_columns)
+                names << m_alias + QLatin1Char('.') + c.first;
+            QString list = textOf(b, k) + QLatin1Char(' ') + names.join(QStringLiteral(", ")) + QLatin1Char(' ')
+                           + textOf(k + 1, e);
+            return head.left(head.size() - textOf(b, e).size()) + list;
+        }
+        return head;
+    }
+};
+
+} // namespace
+
+QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema)
+{
+    if (!sql.contains(QLatin1String("CONNECT"), Qt::CaseInsensitive))
+        return sql;
+    return Rewriter(sql, schema).run();
+}
+
+} // namespace db::sqlite
