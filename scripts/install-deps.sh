@@ -8,7 +8,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
-  fonts-liberation2 poppler-utils
+  fonts-liberation2 poppler-utils qpdf
+  libharfbuzz-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth
   python3-reportlab python3-openpyxl

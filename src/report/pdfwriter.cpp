@@ -1,0 +1,603 @@
+#include "report/pdfwriter.h"
+
+#include "platform/format.h"
+#include "report/pdffont.h"
+#include "report/pdfsyntax.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <QPageSize>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace report {
+
+namespace {
+
+using pdf::appendInt;
+using pdf::appendNum;
+
+// Page streams work in 0.01 mm from the paper's top left corner (the unit of
+// the display list), so most numbers in them are small integers.
+constexpr double kUnitsPerPoint = 2540.0 / 72.0;
+constexpr double kUnitsPerMm = 100.0;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// One page for the writing side: its stream still to deflate, and the whole
+// objects that go with it (the page, pictures first drawn on it).
+struct PageJob {
+    int contentObject = 0;
+    std::string content;
+    std::vector<std::pair<int, std::string>> objects;
+};
+
+// The file as it is written: buffered, with each object's offset for the
+// cross-reference table. One thread writes at a time.
+class Sink {
+public:
+    explicit Sink(QIODevice &out) : m_out(out) { m_buf.reserve(kFlushAt + (1 << 20)); }
+
+    void object(int number, std::string_view bytes)
+    {
+        if (size_t(number) >= m_offsets.size())
+            m_offsets.resize(size_t(number) + 1024, -1);
+        m_offsets[size_t(number)] = m_pos;
+        raw(bytes);
+    }
+    void raw(std::string_view bytes)
+    {
+        m_buf.append(bytes);
+        m_pos += qint64(bytes.size());
+        if (m_buf.size() >= kFlushAt)
+            flush();
+    }
+    bool flush()
+    {
+        if (!m_buf.empty() && m_error.isEmpty() && m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+            m_error = m_out.errorString().isEmpty() ? QStringLiteral("write failed") : m_out.errorString();
+        m_buf.clear();
+        return m_error.isEmpty();
+    }
+    void write(PageJob &job, int level)
+    {
+        for (const auto &[number, bytes] : job.objects)
+            object(number, bytes);
+        object(job.contentObject, pdf::streamObject(job.contentObject, {}, job.content, level));
+    }
+    qint64 pos() const { return m_pos; }
+    qint64 offset(int number) const { return size_t(number) < m_offsets.size() ? m_offsets[size_t(number)] : -1; }
+    const QString &error() const { return m_error; }
+
+private:
+    static constexpr size_t kFlushAt = size_t(4) << 20;
+    QIODevice &m_out;
+    std::string m_buf;
+    qint64 m_pos = 0;
+    std::vector<qint64> m_offsets;
+    QString m_error;
+};
+
+// Deflates and writes page jobs on a thread of its own, in the order given;
+// a few pages queue at most, so memory stays flat.
+class WriterThread {
+public:
+    WriterThread(Sink &sink, int level) : m_sink(sink), m_level(level), m_thread([this] { loop(); }) {}
+    ~WriterThread() { finish(); }
+
+    void push(PageJob job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [&] { return m_queue.size() < kQueued; });
+        m_queue.push_back(std::move(job));
+        m_ready.notify_one();
+    }
+    // Writes what is queued and ends the thread.
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr size_t kQueued = 4;
+
+    void loop()
+    {
+        for (;;) {
+            PageJob job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_space.notify_one();
+            m_sink.write(job, m_level);
+        }
+    }
+
+    Sink &m_sink;
+    int m_level;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<PageJob> m_queue;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+void appendColor(std::string &s, QRgb c, const char *op)
+{
+    appendNum(s, qRed(c) / 255.0, 4);
+    s += ' ';
+    appendNum(s, qGreen(c) / 255.0, 4);
+    s += ' ';
+    appendNum(s, qBlue(c) / 255.0, 4);
+    s += ' ';
+    s += op;
+    s += '\n';
+}
+
+void appendRect(std::string &s, const QRectF &mm)
+{
+    appendNum(s, mm.x() * kUnitsPerMm);
+    s += ' ';
+    appendNum(s, mm.y() * kUnitsPerMm);
+    s += ' ';
+    appendNum(s, mm.width() * kUnitsPerMm);
+    s += ' ';
+    appendNum(s, mm.height() * kUnitsPerMm);
+    s += " re ";
+}
+
+class Writer {
+public:
+    Writer(Document &doc, const PdfWriteOptions &options)
+        : m_doc(doc), m_options(options), m_docFont(size_t(doc.fontCount()), -1), m_image(size_t(doc.imageCount()), 0)
+    {
+        const QSize points = QPageSize(QSizeF(doc.pageSetup().width, doc.pageSetup().height), QPageSize::Millimeter)
+                                 .sizePoints();
+        m_widthPt = points.width();
+        m_heightPt = points.height();
+    }
+
+    int run(QIODevice &out, const PageCallback &onPage, QString *error);
+
+private:
+    int newObject() { return m_next++; }
+    int fontOf(int docFont);
+    int imageObject(quint32 image, PageJob &job);
+    void page(const Page &page, PageJob &job);
+    void fill(std::string &s, QRgb c);
+    void stroke(std::string &s, QRgb c, double widthUnits, int cap);
+    std::string tail(const Sink &sink);
+
+    Document &m_doc;
+    PdfWriteOptions m_options;
+    int m_widthPt = 595, m_heightPt = 842;
+    int m_next = 4; // 1 catalog, 2 page tree, 3 document information
+    std::vector<const FontFace *> m_faces;
+    std::vector<std::unique_ptr<PdfFont>> m_fonts; // by face
+    std::vector<int> m_docFont;                    // document font -> m_fonts
+    std::vector<int> m_image;                      // document image -> object, 0 before its first use
+    std::vector<int> m_pages;                      // page objects
+    // Graphics state carried through one page stream.
+    QRgb m_fill = 0, m_stroke = 0;
+    double m_width = -1;
+    int m_cap = -1;
+    bool m_fillSet = false, m_strokeSet = false;
+};
+
+int Writer::fontOf(int docFont)
+{
+    int &k = m_docFont[size_t(docFont)];
+    if (k < 0) {
+        const FontFace *face = &m_doc.face(docFont);
+        auto it = std::find(m_faces.begin(), m_faces.end(), face);
+        k = int(it - m_faces.begin());
+        if (it == m_faces.end()) {
+            m_faces.push_back(face);
+            m_fonts.push_back(std::make_unique<PdfFont>(*face, m_next));
+            m_next += PdfFont::kObjects;
+        }
+    }
+    return k;
+}
+
+int Writer::imageObject(quint32 image, PageJob &job)
+{
+    if (image >= m_image.size())
+        return 0;
+    if (m_image[image])
+        return m_image[image];
+    const int number = newObject();
+    m_image[image] = number;
+    const QImage &picture = m_doc.image(image);
+    const int w = picture.width(), h = picture.height();
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage rgb = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    std::string colors, opacity;
+    colors.reserve(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        if (!alpha) {
+            colors.append(reinterpret_cast<const char *>(line), size_t(w) * 3);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            colors.append(reinterpret_cast<const char *>(line + 4 * x), 3);
+            opacity.push_back(char(line[4 * x + 3]));
+        }
+    }
+    std::string dict = "/Type/XObject/Subtype/Image/Width ";
+    appendInt(dict, w);
+    dict += "/Height ";
+    appendInt(dict, h);
+    dict += "/ColorSpace/DeviceRGB/BitsPerComponent 8";
+    std::string maskDict = dict;
+    if (alpha) {
+        const int mask = newObject();
+        std::string mdict = "/Type/XObject/Subtype/Image/Width ";
+        appendInt(mdict, w);
+        mdict += "/Height ";
+        appendInt(mdict, h);
+        mdict += "/ColorSpace/DeviceGray/BitsPerComponent 8";
+        job.objects.emplace_back(mask, pdf::streamObject(mask, mdict, opacity, m_options.compression));
+        dict += "/SMask ";
+        appendInt(dict, mask);
+        dict += " 0 R";
+    }
+    job.objects.emplace_back(number, pdf::streamObject(number, dict, colors, m_options.compression));
+    return number;
+}
+
+void Writer::fill(std::string &s, QRgb c)
+{
+    if (!m_fillSet || c != m_fill)
+        appendColor(s, c, "rg");
+    m_fill = c;
+    m_fillSet = true;
+}
+
+void Writer::stroke(std::string &s, QRgb c, double widthUnits, int cap)
+{
+    if (!m_strokeSet || c != m_stroke)
+        appendColor(s, c, "RG");
+    m_stroke = c;
+    m_strokeSet = true;
+    if (widthUnits != m_width) {
+        appendNum(s, widthUnits, 3);
+        s += " w\n";
+        m_width = widthUnits;
+    }
+    if (cap != m_cap) {
+        appendInt(s, cap);
+        s += " J\n";
+        m_cap = cap;
+    }
+}
+
+void Writer::page(const Page &page, PageJob &job)
+{
+    std::string &s = job.content;
+    s.reserve(64 * 1024);
+    m_fillSet = m_strokeSet = false;
+    m_width = -1;
+    m_cap = -1;
+    // Paths and pictures: the paper's corner at the top left, y downwards, in
+    // 0.01 mm; joins as QPen's default (bevel).
+    s += "q 0.0283464567 0 0 -0.0283464567 0 ";
+    appendInt(s, m_heightPt);
+    s += " cm 2 j\n";
+
+    for (const BoxItem &b : page.boxes) {
+        if (b.filled) {
+            fill(s, b.fill);
+            appendRect(s, b.rect);
+            s += "f\n";
+        }
+        if (b.penPt > 0) {
+            stroke(s, b.pen, b.penPt * kUnitsPerPoint, 2);
+            appendRect(s, b.rect);
+            s += "S\n";
+        }
+    }
+    std::vector<int> images;
+    for (const ImageItem &im : page.images) {
+        const int object = imageObject(im.image, job);
+        if (!object)
+            continue;
+        if (std::find(images.begin(), images.end(), int(im.image)) == images.end())
+            images.push_back(int(im.image));
+        // The picture's first row at the top of its rectangle.
+        s += "q ";
+        appendNum(s, im.rect.width() * kUnitsPerMm);
+        s += " 0 0 ";
+        appendNum(s, -im.rect.height() * kUnitsPerMm);
+        s += ' ';
+        appendNum(s, im.rect.x() * kUnitsPerMm);
+        s += ' ';
+        appendNum(s, im.rect.bottom() * kUnitsPerMm);
+        s += " cm/Im";
+        appendInt(s, im.image);
+        s += " Do Q\n";
+    }
+    for (const LineItem &l : page.lines) {
+        stroke(s, l.color, l.widthPt * kUnitsPerPoint, 0);
+        appendNum(s, l.x1 * kUnitsPerMm);
+        s += ' ';
+        appendNum(s, l.y1 * kUnitsPerMm);
+        s += " m ";
+        appendNum(s, l.x2 * kUnitsPerMm);
+        s += ' ';
+        appendNum(s, l.y2 * kUnitsPerMm);
+        s += " l S\n";
+    }
+
+    // Text: one BT block per font for the runs drawn whole, each starting
+    // from the one before (Td), then each clipped run inside its clip.
+    std::vector<int> fonts;
+    QString buf;
+    // Widths go to the W array rounded to thousandths of an em, as text
+    // extraction has always seen them; each glyph is then put where QPainter
+    // puts it (its exact advance, truncated to 1/64 pt) by a TJ adjustment
+    // wherever the rounded widths have drifted from there.
+    auto glyphs = [&](const TextRun &r, const FontFace &face, PdfFont &font, long long startX) {
+        const double size = m_doc.font(r.font).pointSize, tfs = size * 64;
+        double exact = r.xMm() * kPointsPerMm; // points, as the painter adds them up
+        double pen = double(startX);          // text space units, as a reader adds them up
+        bool first = true;
+        s += "[(";
+        for (QChar c : page.textView(r, buf)) {
+            const FontFace::Glyph g = face.glyph(c.unicode());
+            if (!first) {
+                const double off = pen - double(static_cast<long long>(exact * 64));
+                if (std::abs(off) > 1e-6) {
+                    const double n = std::round(off * 1000 / tfs * 1e6) / 1e6;
+                    s += ')';
+                    appendNum(s, n, 6);
+                    s += '(';
+                    pen -= n * tfs / 1000;
+                }
+            }
+            first = false;
+            font.use(g.index, g.advance, c.unicode());
+            for (const char b : {char(g.index >> 8), char(g.index)}) {
+                if (b == '(' || b == ')' || b == '\\')
+                    s += '\\';
+                if (b == '\r')
+                    s += "\\r";
+                else
+                    s += b;
+            }
+            pen += double(PdfFont::roundedWidth(g.advance)) * tfs / 1000;
+            exact += g.advance * size;
+        }
+        s += ")]TJ\n";
+    };
+    // Text: points, y downwards, under the very matrices QPdfWriter has always
+    // written (text extraction lays columns out from positions compared to
+    // the last bit). Each run starts on a grid of 1/64 pt, truncated to it as
+    // QPainter's glyph runs are, so pages render alike down to the pixel row.
+    s += "Q q 0.06 0 0 -0.06 0 ";
+    appendInt(s, m_heightPt);
+    s += " cm 16.6666666 0 0 16.6666666 0 0 cm\n";
+    m_fillSet = false;
+    auto grid = [&](const TextRun &r) {
+        const double size = m_doc.font(r.font).pointSize;
+        const double x = r.xMm() * kPointsPerMm, y = r.yMm() * kPointsPerMm + m_doc.face(r.font).ascentEm() * size;
+        return std::pair<long long, long long>(static_cast<long long>(x * 64), static_cast<long long>(y * 64));
+    };
+    auto begin = [&](int f) {
+        const int k = fontOf(f);
+        if (std::find(fonts.begin(), fonts.end(), k) == fonts.end())
+            fonts.push_back(k);
+        const Font &font = m_doc.font(f);
+        fill(s, font.color);
+        s += "BT/F";
+        appendInt(s, k);
+        s += ' ';
+        appendNum(s, font.pointSize, 4);
+        s += " Tf 1 0 0 -1 0 0 Tm\n";
+        return m_fonts[size_t(k)].get();
+    };
+    auto move = [&](long long dx, long long dy) {
+        appendNum(s, dx / 64.0, 6);
+        s += ' ';
+        appendNum(s, -dy / 64.0, 6);
+        s += " Td";
+    };
+    for (int f = 0; f < m_doc.fontCount(); ++f) {
+        PdfFont *font = nullptr;
+        const FontFace &face = m_doc.face(f);
+        long long x = 0, y = 0;
+        auto clip = page.clips.begin();
+        for (size_t i = 0; i < page.texts.size(); ++i) {
+            const TextRun &r = page.texts[i];
+            while (clip != page.clips.end() && clip->run < i)
+                ++clip;
+            if (r.font != f || (clip != page.clips.end() && clip->run == i))
+                continue;
+            if (!font)
+                font = begin(f);
+            const auto [gx, gy] = grid(r);
+            move(gx - x, gy - y);
+            x = gx;
+            y = gy;
+            glyphs(r, face, *font, gx);
+        }
+        if (font)
+            s += "ET\n";
+    }
+    for (const TextClip &c : page.clips) {
+        const TextRun &r = page.texts[c.run];
+        s += "q ";
+        appendNum(s, c.leftMm() * kPointsPerMm, 4);
+        s += " 0 ";
+        appendNum(s, (c.rightMm() - c.leftMm()) * kPointsPerMm, 4);
+        s += ' ';
+        appendNum(s, m_doc.pageSetup().height * kPointsPerMm, 4);
+        s += " re W n\n";
+        PdfFont *font = begin(r.font);
+        const auto [gx, gy] = grid(r);
+        move(gx, gy);
+        glyphs(r, m_doc.face(r.font), *font, gx);
+        s += "ET Q\n";
+        m_fillSet = false; // Q restored the colour of before
+    }
+
+    s += "Q\n";
+
+    const int pageObject = newObject();
+    job.contentObject = newObject();
+    m_pages.push_back(pageObject);
+    std::string d;
+    appendInt(d, pageObject);
+    d += " 0 obj\n<</Type/Page/Parent 2 0 R/Resources<<";
+    if (!fonts.empty()) {
+        std::sort(fonts.begin(), fonts.end());
+        d += "/Font<<";
+        for (int k : fonts) {
+            d += "/F";
+            appendInt(d, k);
+            d += ' ';
+            appendInt(d, m_fonts[size_t(k)]->object());
+            d += " 0 R";
+        }
+        d += ">>";
+    }
+    if (!images.empty()) {
+        d += "/XObject<<";
+        for (int im : images) {
+            d += "/Im";
+            appendInt(d, im);
+            d += ' ';
+            appendInt(d, m_image[size_t(im)]);
+            d += " 0 R";
+        }
+        d += ">>";
+    }
+    d += "/ProcSet[/PDF/Text/ImageC]>>/Contents ";
+    appendInt(d, job.contentObject);
+    d += " 0 R>>\nendobj\n";
+    job.objects.emplace_back(pageObject, std::move(d));
+}
+
+int Writer::run(QIODevice &out, const PageCallback &onPage, QString *error)
+{
+    Sink sink(out);
+    sink.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    {
+        std::unique_ptr<WriterThread> thread;
+        if (m_options.parallel)
+            thread = std::make_unique<WriterThread>(sink, m_options.compression);
+        for (int i = 0;; ++i) {
+            const Page *p = m_doc.page(i);
+            if (!p)
+                break;
+            PageJob job;
+            page(*p, job);
+            if (thread)
+                thread->push(std::move(job));
+            else
+                sink.write(job, m_options.compression);
+            if (onPage && !onPage(i + 1))
+                return kPaintingStopped;
+        }
+    }
+    if (!sink.error().isEmpty()) {
+        if (error)
+            *error = sink.error();
+        return -1;
+    }
+    std::vector<std::pair<int, std::string>> objects;
+    for (const auto &font : m_fonts)
+        if (!font->objects(objects, m_options.compression, error))
+            return -1;
+    for (const auto &[number, bytes] : objects)
+        sink.object(number, bytes);
+    sink.raw(tail(sink));
+    if (!sink.flush()) {
+        if (error)
+            *error = sink.error();
+        return -1;
+    }
+    return int(m_pages.size());
+}
+
+// The page tree, catalogue, document information, cross-reference table and
+// trailer, with every object's offset known.
+std::string Writer::tail(const Sink &sink)
+{
+    std::string s;
+    qint64 at = sink.pos();
+    std::vector<qint64> offsets(size_t(m_next), -1);
+    for (int n = 4; n < m_next; ++n)
+        offsets[size_t(n)] = sink.offset(n);
+    auto object = [&](int n, std::string body) {
+        offsets[size_t(n)] = at + qint64(s.size());
+        appendInt(s, n);
+        s += " 0 obj\n";
+        s += body;
+        s += "\nendobj\n";
+    };
+    std::string kids = "<</Type/Pages/Kids[";
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (i)
+            kids += ' ';
+        appendInt(kids, m_pages[i]);
+        kids += " 0 R";
+    }
+    kids += "]/Count ";
+    appendInt(kids, qint64(m_pages.size()));
+    kids += "/MediaBox[0 0 ";
+    appendInt(kids, m_widthPt);
+    kids += ' ';
+    appendInt(kids, m_heightPt);
+    kids += "]>>";
+    object(2, std::move(kids));
+    object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    const QDateTime created = platform::toQDateTime(m_doc.printDateTime());
+    object(3, "<</Title " + pdf::textString(m_doc.layout().documentName) + "/Creator(ORVEX)/Producer(ORVEX)/CreationDate(D:"
+                  + created.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ")>>");
+
+    const qint64 xref = at + qint64(s.size());
+    s += "xref\n0 ";
+    appendInt(s, m_next);
+    s += "\n0000000000 65535 f \n";
+    char entry[24];
+    for (int n = 1; n < m_next; ++n) {
+        // An object number given out but never written (cannot happen today)
+        // is listed as free, so the table stays valid.
+        if (offsets[size_t(n)] < 0)
+            std::snprintf(entry, sizeof entry, "%010d 00000 f \n", 0);
+        else
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets[size_t(n)]));
+        s.append(entry, 20);
+    }
+    s += "trailer\n<</Size ";
+    appendInt(s, m_next);
+    s += "/Root 1 0 R/Info 3 0 R>>\nstartxref\n";
+    appendInt(s, xref);
+    s += "\n%%EOF\n";
+    return s;
+}
+
+} // namespace
+
+int writePdfPages(Document &doc, QIODevice &out, const PageCallback &onPage, const PdfWriteOptions &options,
+                  QString *error)
+{
+    Writer writer(doc, options);
+    return writer.run(out, onPage, error);
+}
+
+} // namespace report
