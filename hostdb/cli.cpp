@@ -108,7 +108,9 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
             << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
             << st.labelsInStock << " in stock)\n";
     } catch (const std::exception &e) {
-        err << "orvex-hostdb: " << QString::fromUtf8(e.what()) << "\n";
+        // The reason may name the directory being built, which is gone by now.
+        err << "orvex-hostdb: " << dir << " was not created: "
+            << QString::fromUtf8(e.what()) << "\n";
         err.flush();
         return 1;
     }

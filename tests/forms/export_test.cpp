@@ -9,6 +9,7 @@
 #include "platform/automation.h"
 #include "platform/filedialog.h"
 #include "report/report.h"
+#include "support/scratch_mount.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -469,40 +470,7 @@ TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
     EXPECT_EQ(sheetNames(readWorkbook(estoque + QStringLiteral("3"))), (QStringList{"Relatório", "Sheet2"}));
 }
 
-namespace {
-
-// A small tmpfs of our own (root only): full, or mounted read-only.
-class ScratchMount {
-public:
-    explicit ScratchMount(const QString &dir) : m_dir(dir)
-    {
-        QDir().mkpath(dir);
-        m_ok = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", dir}) == 0;
-    }
-    ~ScratchMount()
-    {
-        if (m_ok)
-            QProcess::execute(QStringLiteral("umount"), {m_dir});
-    }
-    bool ok() const { return m_ok; }
-    bool fill() // leaves no free block
-    {
-        QFile f(m_dir + QStringLiteral("/filler"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (f.write(block) == block.size()) {
-        }
-        return true;
-    }
-    bool readOnly() { return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_dir}) == 0; }
-
-private:
-    QString m_dir;
-    bool m_ok = false;
-};
-
-} // namespace
+using testsupport::ScratchMount;
 
 TEST_F(ExportTest, FullDiskAndReadOnlyFolderKeepTheEarlierFiles)
 {

@@ -1,16 +1,19 @@
 // orvex-estoque --xlsx / --csv: the rows of the layout's query read back by
 // independent readers (openpyxl, Python's csv), and a run stopped by Ctrl+C
-// or TERM leaving every target as it was.
+// or TERM leaving every target as it was; one killed outright leaving a
+// recognisable temporary file that the next run removes.
 #include "hostdb/testing.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -147,4 +150,48 @@ TEST(OrvexEstoqueData, StoppedRunsWriteNothing)
         EXPECT_EQ(QDir(host.dir()).entryList({QStringLiteral("*.orvex-partial")}, QDir::Files | QDir::Hidden),
                   QStringList());
     }
+}
+
+TEST(OrvexEstoqueData, AKilledRunKeepsTheEarlierPdfAndTheNextRunRemovesItsTemporary)
+{
+    QElapsedTimer t;
+    t.start();
+    hostdb::TempHostDb host(1000000);
+    const qint64 generated = t.elapsed();
+    const QString pdf = host.dir() + QStringLiteral("/r.pdf");
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("earlier");
+    }
+    const QStringList args{"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--pdf", pdf};
+    const auto partials = [&] {
+        return QDir(host.dir()).entryList({QStringLiteral(".r.pdf.*.orvex-partial")}, QDir::Files | QDir::Hidden);
+    };
+
+    QProcess p;
+    p.setProcessEnvironment(offscreen());
+    p.start(kProgram, args);
+    // Killed while the PDF is being written.
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray seen;
+    while (!seen.contains("writing") && p.waitForReadyRead(120000))
+        seen += p.readAllStandardError();
+    ASSERT_TRUE(seen.contains("writing")) << seen.toStdString();
+    const qint64 pid = p.processId();
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(bytes(pdf), "earlier");
+    const QStringList left = partials();
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".r.pdf.%1.").arg(pid))) << left.first().toStdString();
+
+    // The next run of the same target writes it and removes the dead run's file.
+    QString err;
+    ASSERT_EQ(runEstoque(args, &err), 0) << err.toStdString();
+    EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+    EXPECT_EQ(partials(), QStringList());
+    std::cout << "[          ] 1,000,000 labels generated in " << generated << " ms; killed while writing, "
+              << "then a whole run; " << t.elapsed() << " ms in all\n";
 }

@@ -1,12 +1,20 @@
 // The host database under pressure, through orvex-estoque: another process
 // holding a write lock makes the run wait a bounded time and fail naming the
-// file; a damaged schema file fails naming it. Neither writes a PDF.
+// file; a damaged schema file fails naming it (neither writes a PDF); labels
+// inserted by another process during a run leave the report one consistent
+// snapshot.
 #include "hostdb/testing.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <iostream>
 
 namespace {
 
@@ -31,7 +39,154 @@ Outcome estoque(const QString &db, const QString &pdf)
             t.elapsed()};
 }
 
+// Boxes, weight in grams and pieces: of a label, a total or a whole report.
+struct Sums {
+    qint64 boxes = 0, grams = 0, pieces = 0;
+    bool operator==(const Sums &) const = default;
+    Sums operator+(const Sums &o) const { return {boxes + o.boxes, grams + o.grams, pieces + o.pieces}; }
+    Sums times(qint64 n) const { return {boxes * n, grams * n, pieces * n}; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Sums &s)
+{
+    return os << s.boxes << " boxes, " << s.grams << " g, " << s.pieces << " pieces";
+}
+
+qint64 grams(QString weight)
+{
+    return qRound64(weight.remove(QLatin1Char(',')).toDouble() * 1000);
+}
+
+// The analytical report's label rows added up, and its grand total.
+struct Printed {
+    Sums rows, total;
+    int totals = 0; // "Total Geral" lines seen
+};
+
+// With lastPage, the grand total alone (it stands on the last page; reading a
+// long report's text takes a while).
+Printed readReport(const QString &pdf, int lastPage = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (lastPage > 0)
+        args << QStringLiteral("-f") << QString::number(lastPage) << QStringLiteral("-l") << QString::number(lastPage);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+    p.waitForFinished(120000);
+    static const QRegularExpression row(QStringLiteral(
+        R"(^\s*\d+\s+(?:\d+\s+)?(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s+\d\d/\d\d/\d{4}\s+-?\d+\s*$)"));
+    static const QRegularExpression total(QStringLiteral(R"(^Total Geral\s+(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s*$)"));
+    Printed out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (const auto m = row.match(line); m.hasMatch()) {
+            out.rows = out.rows + Sums{m.captured(1).toLongLong(), grams(m.captured(2)), m.captured(3).toLongLong()};
+        } else if (const auto t = total.match(line); t.hasMatch()) {
+            out.total = {t.captured(1).toLongLong(), grams(t.captured(2)), t.captured(3).toLongLong()};
+            ++out.totals;
+        }
+    }
+    return out;
+}
+
+// Another program printing labels: one label per transaction, copies of a
+// label of company 1 in stock, a millisecond apart, each waiting at most a
+// second for the lock (Python's sqlite3). Anything but "database is locked"
+// ends it with an error. It says "printing" once its first label is in and
+// runs until the stop file exists.
+const char kLabelPrinter[] = R"py(
+import json, os, sqlite3, sys, time
+d, stop = sys.argv[1], sys.argv[2]
+c = sqlite3.connect(os.path.join(d, "ORVEX_PCP.sqlite"), timeout=1.0, isolation_level=None)
+c.execute("attach ? as mat", (os.path.join(d, "ORVEX_MAT.sqlite"),))
+model, boxes, grams, pieces = c.execute(
+    "select SEQUENCIAL_LOTE_ENTRADA, 1, cast(round(PESO * 1000) as integer), QUANTIDADE from LOTE_ENTRADA"
+    " where CANCELADO = 0 and EXPEDIDO = 0 and CODIGO_ALMOXARIFADO in"
+    " (select CODIGO_ALMOXARIFADO from mat.ALMOXARIFADO where CODIGO_EMPRESA = 1)"
+    " order by SEQUENCIAL_LOTE_ENTRADA limit 1").fetchone()
+c.execute("detach mat")
+c.execute("pragma synchronous = off")  # many labels a second; the journal stays
+seq, box = c.execute("select max(SEQUENCIAL_LOTE_ENTRADA), max(NUMERO_CAIXA) from LOTE_ENTRADA").fetchone()
+ok = busy = 0
+slowest = 0.0
+while not os.path.exists(stop):
+    t = time.monotonic()
+    try:
+        c.execute("insert into LOTE_ENTRADA select ?, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, ID_PALLET, ?, PESO,"
+                  " QUANTIDADE, DATA_IMPRESSA, DATA_PRODUCAO, 0, 0 from LOTE_ENTRADA where SEQUENCIAL_LOTE_ENTRADA = ?",
+                  (seq + ok + 1, box + ok + 1, model))
+        ok += 1
+        if ok == 1:
+            print("printing", flush=True)
+    except sqlite3.OperationalError as e:
+        if "locked" not in str(e):
+            raise
+        busy += 1
+    slowest = max(slowest, time.monotonic() - t)
+    time.sleep(0.001)
+print(json.dumps({"ok": ok, "busy": busy, "slowest": slowest, "label": [boxes, grams, pieces]}))
+)py";
+
 } // namespace
+
+TEST(HostDbPressure, LabelsInsertedDuringARunLeaveTheReportOneSnapshot)
+{
+    // Enough labels for the report's read to take a while.
+    hostdb::TempHostDb host(100000);
+    const QString pdf = host.dir() + QStringLiteral("/r.pdf");
+    const auto pages = [](const Outcome &r) {
+        static const QRegularExpression n(QStringLiteral(R"(: (\d+) pages)"));
+        return n.match(r.err).captured(1).toInt();
+    };
+    Outcome r = estoque(host.dir(), pdf);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const Printed before = readReport(pdf, pages(r));
+    ASSERT_EQ(before.totals, 1);
+    ASSERT_GT(before.total.boxes, 1000);
+
+    QTemporaryDir tmp;
+    const QString stop = tmp.filePath(QStringLiteral("stop"));
+    QProcess printer;
+    printer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kLabelPrinter), host.dir(), stop});
+    ASSERT_TRUE(printer.waitForReadyRead(30000)) << printer.readAllStandardError().toStdString();
+    ASSERT_TRUE(printer.readLine().startsWith("printing"));
+
+    const Outcome during = estoque(host.dir(), pdf);
+    QFile(stop).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(printer.waitForFinished(30000));
+    ASSERT_EQ(printer.exitCode(), 0) << printer.readAllStandardError().toStdString();
+    const QJsonObject w = QJsonDocument::fromJson(printer.readAllStandardOutput()).object();
+    const qint64 inserted = w[QStringLiteral("ok")].toInteger();
+    const auto l = w[QStringLiteral("label")].toArray();
+    const Sums label{l[0].toInteger(), l[1].toInteger(), l[2].toInteger()};
+    // Every failed insert was "database is locked" after its bounded wait
+    // (the script ends with an error on anything else), none hung.
+    EXPECT_LT(w[QStringLiteral("slowest")].toDouble(), 5.0);
+    EXPECT_GT(inserted, 0);
+    std::cout << "[          ] label printer: " << inserted << " inserted, " << w[QStringLiteral("busy")].toInteger()
+              << " found the database busy, longest wait " << qRound(w[QStringLiteral("slowest")].toDouble() * 1000)
+              << " ms; report run " << during.ms << " ms\n";
+
+    // The report: its rows add up to its totals, and those are the labels of
+    // one moment: the first ones plus a whole number of the inserted ones
+    // (at least the one in before it started).
+    ASSERT_EQ(during.code, 0) << during.err.toStdString();
+    const Printed seen = readReport(pdf);
+    ASSERT_EQ(seen.totals, 1);
+    EXPECT_EQ(seen.rows, seen.total);
+    const qint64 k = seen.total.boxes - before.total.boxes;
+    EXPECT_GE(k, 1);
+    EXPECT_LE(k, inserted);
+    EXPECT_EQ(seen.total, before.total + label.times(k));
+
+    // Afterwards every insert is there, once, and the files are sound.
+    r = estoque(host.dir(), pdf);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readReport(pdf, pages(r)).total, before.total + label.times(inserted));
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"), {host.dir() + QStringLiteral("/ORVEX_PCP.sqlite"), QStringLiteral("pragma integrity_check")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
+}
 
 TEST(HostDbPressure, ALockHeldElsewhereFailsInBoundedTimeNamingTheFile)
 {

@@ -2,6 +2,7 @@
 // and failed creations, arguments that are no directory, read-only databases.
 #include "hostdb/hostdb.h"
 #include "hostdb/testing.h"
+#include "support/scratch_mount.h"
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
@@ -191,4 +192,53 @@ TEST(Programs, HostCreatesAMissingDatabaseWhole)
     EXPECT_EQ(QFileInfo(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("demo")});
+}
+
+TEST(Programs, ACreationThatCannotWriteItsFilesLeavesTheDirectoryAsItWas)
+{
+    // Without a password the role-password file is the first thing written;
+    // with one, the schema files are.
+    const struct {
+        const char *what;
+        bool full; // otherwise read-only
+        bool givenPassword;
+        const char *reason;
+    } cases[] = {
+        {"full disk, password file first", true, false, "No space left on device"},
+        {"full disk, schema files first", true, true, "full"},
+        {"read-only directory, password file first", false, false, "Read-only file system"},
+        {"read-only directory, schema files first", false, true, "Read-only file system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString mnt = tmp.filePath(QStringLiteral("mnt"));
+        testsupport::ScratchMount mount(mnt);
+        if (!mount.ok())
+            GTEST_SKIP() << "needs root to mount a small tmpfs";
+        const QString dir = mnt + QStringLiteral("/db");
+        ASSERT_TRUE(QDir().mkpath(dir)); // an empty directory: create may fill it
+        {
+            QFile earlier(mnt + QStringLiteral("/role-password"));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+        }
+        ASSERT_TRUE(c.full ? mount.fill() : mount.readOnly());
+        const QStringList before = QDir(mnt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QStringList args{QStringLiteral("create"), dir, QStringLiteral("--labels"), QStringLiteral("100")};
+        if (c.givenPassword)
+            args << QStringLiteral("--role-password") << QStringLiteral("Pw_1");
+        const Outcome r = runProgram(kHostDb, args);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvex-hostdb: %1 was not created: ").arg(dir))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        // The earlier file, the empty directory, and no building directory.
+        EXPECT_EQ(QDir(mnt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QFile earlier(mnt + QStringLiteral("/role-password"));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier\n"));
+    }
 }
