@@ -31,7 +31,10 @@ T take(const char *&p)
 
 } // namespace
 
-QueryRowSource::QueryRowSource(db::Query &query, Seek seek) : m_query(query), m_seek(seek) {}
+QueryRowSource::QueryRowSource(db::Query &query, Seek seek, QString spoolDir)
+    : m_query(query), m_seek(seek), m_spoolDir(spoolDir.isEmpty() ? QDir::tempPath() : std::move(spoolDir))
+{
+}
 
 QueryRowSource::~QueryRowSource() = default;
 
@@ -68,7 +71,7 @@ bool QueryRowSource::ensureSpool()
     // The spool starts at the query's first row.
     if (m_query.active() && m_query.recNo() > 0)
         rewindQuery(m_query);
-    m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/orvex-rows-XXXXXX"));
+    m_file = std::make_unique<QTemporaryFile>(m_spoolDir + QStringLiteral("/orvex-rows-XXXXXX"));
     if (!m_file->open()) {
         m_file.reset();
         m_spoolFailed = true;

@@ -24,7 +24,8 @@ void rewindQuery(db::Query &query);
 class QueryRowSource : public report::RowSource {
 public:
     enum class Seek { No, Spool };
-    explicit QueryRowSource(db::Query &query, Seek seek = Seek::No);
+    // The spool goes to spoolDir, the system's temporary directory when empty.
+    explicit QueryRowSource(db::Query &query, Seek seek = Seek::No, QString spoolDir = {});
     ~QueryRowSource() override;
 
     int columnCount() const override { return m_query.fieldCount(); }
@@ -52,6 +53,7 @@ private:
     // Spool: rows [0, m_read) are in the file, blocks of kBlockRows rows,
     // each starting with whole values (later rows may refer to the row above).
     Seek m_seek;
+    QString m_spoolDir;
     bool m_spoolFailed = false;
     std::unique_ptr<QTemporaryFile> m_file;
     QByteArray m_out;            // rows not yet written

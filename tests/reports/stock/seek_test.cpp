@@ -146,6 +146,24 @@ TEST_F(StockSeek, PagesLaidOutAgainEqualTheForwardOnlyRun)
     }
 }
 
+// Without a place for the copy the rows read forward only: the document keeps
+// every page instead of failing.
+TEST_F(StockSeek, WithoutATemporaryFileTheRowsReadForwardOnly)
+{
+    db::Query &q = open(false);
+    stock::StockLayouts layouts([] { return QImage(); });
+    auto rows = std::make_shared<forms::QueryRowSource>(q, forms::QueryRowSource::Seek::Spool,
+                                                        QDir(s_host->dir()).filePath(QStringLiteral("no-such-directory")));
+    auto doc = layouts.ppRelatorioAnalitico.run(rows);
+    doc->setPageBudget(1);
+    const int pages = doc->pageCount();
+    EXPECT_GT(pages, 20);
+    EXPECT_EQ(doc->reproduced(), 0);
+    EXPECT_NE(doc->page(0), nullptr);
+    EXPECT_EQ(doc->reproduced(), 0); // kept, not laid out again
+    q.close();
+}
+
 // Labels of one product printed the same day have no order in the statement:
 // they come by warehouse and then as they were made, the order a sort of the
 // company's labels gives them, so every read of the rows is the same.
