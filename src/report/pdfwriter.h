@@ -15,8 +15,10 @@ struct PdfWriteOptions {
     // Compress and write each page on a second thread while the next one is
     // laid out. The bytes are the same either way.
     bool parallel = true;
-    // zlib level of the page streams (1 fastest .. 9 smallest).
-    int compression = 6;
+    // zlib level of the streams (1 fastest .. 9 smallest). 3 writes a
+    // million labels a third faster than 6 for a file a sixth larger, still
+    // smaller than QPdfWriter's.
+    int compression = 3;
 };
 
 // Writes every page of doc (producing them as it goes) to out, which must be
