@@ -3,6 +3,7 @@
 // without locale or trailing zeros, deflated streams, whole objects.
 #include <QString>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -15,22 +16,38 @@ inline void appendInt(std::string &s, long long v)
     s.append(buf, r.ptr);
 }
 
-// Fixed notation with at most `decimals` places, trailing zeros dropped.
+// Fixed notation with at most `decimals` (0..8) places, trailing zeros
+// dropped; rounded half away from zero. Page streams print a few numbers per
+// glyph, so this stays clear of the general formatter.
 inline void appendNum(std::string &s, double v, int decimals = 2)
 {
-    char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    char *end = r.ptr;
-    if (decimals > 0) {
-        while (end[-1] == '0')
-            --end;
-        if (end[-1] == '.')
-            --end;
+    static constexpr long long kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const double scaled = v * double(kPow10[decimals]);
+    if (!(std::abs(scaled) < 9e15)) { // huge or not a number: the general way
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        s.append(buf, r.ptr);
+        return;
     }
-    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
-        s.push_back('0');
-    else
-        s.append(buf, end);
+    long long n = std::llround(scaled);
+    if (n < 0) {
+        s.push_back('-');
+        n = -n;
+    }
+    appendInt(s, n / kPow10[decimals]);
+    long long frac = n % kPow10[decimals];
+    if (frac == 0)
+        return;
+    int digits = decimals;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --digits;
+    }
+    char buf[8];
+    for (int i = digits - 1; i >= 0; --i, frac /= 10)
+        buf[i] = char('0' + frac % 10);
+    s.push_back('.');
+    s.append(buf, size_t(digits));
 }
 
 // zlib's deflate of data at level (1..9) appended to out; false on failure.
