@@ -237,6 +237,80 @@ void oraMul(sqlite3_context *ctx, int, sqlite3_value **argv) { arithmetic(ctx, a
 // The divisor comes through ORA_DIVISOR, which refuses zero and text that is no number.
 void oraDiv(sqlite3_context *ctx, int, sqlite3_value **argv) { arithmetic(ctx, argv, Op::Div); }
 
+// SUM as a decimal: the exact sum of the values that are exact decimals,
+// beside the double sum that serves once any value is not (or the exact sum
+// outgrows 128 bits). Integers only give an integer, as the engine's SUM does.
+struct SumState {
+    Dec exact;
+    double binary;
+    sqlite3_int64 values;  // non-NULL values in the group or window
+    sqlite3_int64 inexact; // of them, values that are no exact decimal
+    sqlite3_int64 reals;   // of them, values that are no integers
+    bool overflow;
+};
+
+void sumAdd(SumState &st, sqlite3_value *v, int sign)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    const int type = sqlite3_value_numeric_type(v);
+    st.values += sign;
+    st.reals += type != SQLITE_INTEGER ? sign : 0;
+    st.binary += sign * sqlite3_value_double(v);
+    Dec d;
+    if (!exact(v, d)) {
+        st.inexact += sign;
+        return;
+    }
+    if (st.overflow)
+        return;
+    d.m *= sign;
+    const int s = std::max(st.exact.scale, d.scale);
+    if (!scaleUp(st.exact.m, s - st.exact.scale) || !scaleUp(d.m, s - d.scale)
+        || __builtin_add_overflow(st.exact.m, d.m, &st.exact.m))
+        st.overflow = true;
+    st.exact.scale = s;
+}
+
+// The aggregate context holds a pointer: SQLite does not align it for 128 bits.
+SumState *sumState(sqlite3_context *ctx, bool create)
+{
+    auto *slot = static_cast<SumState **>(sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState *)) : 0));
+    if (!slot)
+        return nullptr;
+    if (!*slot && create)
+        *slot = new SumState{};
+    return *slot;
+}
+void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (SumState *st = sumState(ctx, true))
+        sumAdd(*st, argv[0], 1);
+}
+void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (SumState *st = sumState(ctx, true))
+        sumAdd(*st, argv[0], -1);
+}
+void sumValue(sqlite3_context *ctx)
+{
+    const SumState *st = sumState(ctx, false);
+    if (!st || st->values == 0)
+        sqlite3_result_null(ctx);
+    else if (st->inexact > 0 || st->overflow)
+        sqlite3_result_double(ctx, st->binary);
+    else
+        result(ctx, st->exact, st->reals > 0);
+}
+void sumFinal(sqlite3_context *ctx)
+{
+    sumValue(ctx);
+    if (auto **slot = static_cast<SumState **>(sqlite3_aggregate_context(ctx, 0))) {
+        delete *slot;
+        *slot = nullptr;
+    }
+}
+
 } // namespace
 
 int registerDecimalArithmetic(sqlite3 *db)
@@ -252,7 +326,8 @@ int registerDecimalArithmetic(sqlite3 *db)
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    return sqlite3_create_window_function(db, "ORA_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                          sumStep, sumFinal, sumValue, sumInverse, nullptr);
 }
 
 } // namespace db::sqlite

@@ -7,12 +7,13 @@
 // and comparisons of such results with literals hold as in Oracle. Integers
 // stay exact to 18 digits. An operand the engine computed in binary (more
 // than 15 significant digits, such as 1/3 or a date with seconds) takes the
-// double arithmetic it always had.
+// double arithmetic it always had. ORA_SUM, the aggregate and window SUM,
+// adds the same way.
 struct sqlite3;
 
 namespace db::sqlite {
 
-// Registers the four functions on db; an SQLite result code.
+// Registers the functions on db; an SQLite result code.
 int registerDecimalArithmetic(sqlite3 *db);
 
 } // namespace db::sqlite

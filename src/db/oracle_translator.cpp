@@ -592,6 +592,8 @@ private:
                 s += QStringLiteral(" ELSE ") + a.last();
             return s + QStringLiteral(" END)");
         }
+        if (name == QLatin1String("SUM") && a.size() == 1)
+            return QStringLiteral("ORA_SUM(") + a[0] + QLatin1Char(')'); // decimal, see oracle_decimal.h
         if (name == QLatin1String("NVL") && a.size() == 2)
             return QStringLiteral("IFNULL(%1, %2)").arg(a[0], a[1]);
         if (name == QLatin1String("NVL2") && a.size() == 3)

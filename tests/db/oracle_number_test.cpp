@@ -73,6 +73,21 @@ TEST_F(OracleNumber, NumberColumnsAddAsDecimals)
         EXPECT_NO_DB_ERROR(
             EXPECT_EQ(count(QStringLiteral("select count(*) from orvex_pcp.medida where %1").arg(QLatin1String(c.where))), c.rows));
     }
+    // SUM adds as a decimal, as an aggregate and over a window.
+    const struct {
+        const char *sql;
+        qint64 rows;
+    } sums[] = {
+        {"select count(*) from dual where (select sum(v) from orvex_pcp.medida) = 1.2", 1},
+        {"select count(*) from dual where (select sum(v) + sum(w) from orvex_pcp.medida) = 3.6", 1},
+        {"select count(*) from (select sum(v) over (order by v rows between 1 preceding and current row) s"
+         " from orvex_pcp.medida) where s in (0.1, 1.2)", 2},
+        {"select count(*) from (select v from orvex_pcp.medida group by v having sum(v + w) = 0.3)", 1},
+    };
+    for (const auto &c : sums) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_NO_DB_ERROR(EXPECT_EQ(count(QString::fromUtf8(c.sql)), c.rows));
+    }
     // A date with seconds keeps its arithmetic: a day later is the same time.
     auto q = open({QStringLiteral("select to_char(to_date('15/03/2024 10:30:07', 'DD/MM/YYYY HH24:MI:SS') + 1,"
                                   " 'DD/MM/YYYY HH24:MI:SS') d from dual")});
