@@ -62,21 +62,27 @@ bool exact(sqlite3_value *v, Dec &d)
     const double x = sqlite3_value_double(v);
     if (!std::isfinite(x))
         return false;
-    // The decimal of at most 15 significant digits whose nearest double is x,
-    // if there is one: m / 10^k for the smallest k. Two such decimals never
-    // share a double, and m and 10^k are exact doubles, so the division
-    // (correctly rounded) tells.
-    for (int k = 0; k <= 22; ++k) {
-        const double scaled = x * kPow10[k];
-        if (std::fabs(scaled) >= 1e15)
-            return false;
-        const double m = std::nearbyint(scaled);
-        if (m / kPow10[k] == x) {
-            d = {static_cast<i128>(static_cast<long long>(m)), k};
-            return true;
-        }
+    if (std::fabs(x) < kExactInteger && x == std::trunc(x)) {
+        d = {static_cast<i128>(static_cast<long long>(x)), 0};
+        return true;
     }
-    return false;
+    // The decimal of at most 15 significant digits whose nearest double is x,
+    // if there is one, is m / 10^k with k the fraction digits 15 significant
+    // digits leave (such a decimal with fewer is one with trailing zeros).
+    // Two such decimals never share a double, and m and 10^k are exact
+    // doubles, so one correctly rounded division tells.
+    const double magnitude = std::fabs(x);
+    int whole = 0; // digits before the point
+    while (whole < 16 && magnitude >= kPow10[whole])
+        ++whole;
+    const int k = 15 - whole;
+    if (k <= 0)
+        return false;
+    const double m = std::nearbyint(x * kPow10[k]);
+    if (m / kPow10[k] != x)
+        return false;
+    d = {static_cast<i128>(static_cast<long long>(m)), k};
+    return true;
 }
 
 // m * 10^n without overflow.
