@@ -77,6 +77,10 @@ bool QueryRowSource::ensureSpool()
         m_spoolFailed = true;
         return false;
     }
+    // The rows are the report's data: once open, the file loses its name, so
+    // nobody else opens it and a killed process leaves nothing behind.
+    m_file->setAutoRemove(false);
+    QFile::remove(m_file->fileName());
     return true;
 }
 
@@ -85,8 +89,8 @@ void QueryRowSource::flush()
     if (m_out.isEmpty())
         return;
     if (m_file->write(m_out) != m_out.size() || !m_file->flush())
-        throw platform::Exception(QStringLiteral("Cannot write the report's rows to %1: %2")
-                                      .arg(m_file->fileName(), m_file->errorString()));
+        throw platform::Exception(QStringLiteral("Cannot write the report's rows to a temporary file in %1: %2")
+                                      .arg(m_spoolDir, m_file->errorString()));
     m_written += m_out.size();
     m_out.clear();
 }
@@ -143,11 +147,11 @@ void QueryRowSource::loadBlock(qint64 block)
     const qint64 from = m_blockStart[size_t(block)];
     const qint64 to = size_t(block + 1) < m_blockStart.size() ? m_blockStart[size_t(block + 1)] : m_written;
     if (!m_file->seek(from))
-        throw platform::Exception(QStringLiteral("Cannot read the report's rows from %1").arg(m_file->fileName()));
+        throw platform::Exception(QStringLiteral("Cannot read the report's rows back from a temporary file in %1").arg(m_spoolDir));
     const QByteArray bytes = m_file->read(to - from);
     m_file->seek(m_written);
     if (bytes.size() != to - from)
-        throw platform::Exception(QStringLiteral("Cannot read the report's rows from %1").arg(m_file->fileName()));
+        throw platform::Exception(QStringLiteral("Cannot read the report's rows back from a temporary file in %1").arg(m_spoolDir));
     const int n = m_query.fieldCount();
     const qint64 rows = std::min(kBlockRows, m_read - block * kBlockRows);
     m_block.assign(size_t(rows), Row(size_t(n)));

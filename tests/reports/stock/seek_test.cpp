@@ -11,6 +11,7 @@
 #include "reports/stock/stock_queries.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -86,7 +87,8 @@ TEST_F(StockSeek, RowsReadBackEqualTheForwardRead)
     }
     const qint64 n = qint64(forward.size());
     ASSERT_GT(n, 700);
-    forms::QueryRowSource rows(q, forms::QueryRowSource::Seek::Spool);
+    QTemporaryDir spoolDir;
+    forms::QueryRowSource rows(q, forms::QueryRowSource::Seek::Spool, spoolDir.path());
     ASSERT_TRUE(rows.seek(0));
     // Part way, then back to rows read (block edges included), forward past
     // what was read, and beyond the end.
@@ -105,6 +107,8 @@ TEST_F(StockSeek, RowsReadBackEqualTheForwardRead)
         }
     }
     EXPECT_GT(rows.spoolBytes(), 0);
+    // The report's rows are in a file without a name: nothing to read or leave behind.
+    EXPECT_TRUE(QDir(spoolDir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     rows.rewind();
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rowText(rows), forward.front());
