@@ -2,12 +2,13 @@
 // edit operations (typed characters, Backspace, Delete, caret moves,
 // selections, the clipboard keys, entering the box) played against a small
 // stand-in for the line edit around the filter. After every step: the caret and
-// selection lie within the text; a refused key changed nothing; a sign toggle
-// touched only signs; and while nothing was pasted since the box was last
-// entered, a sign toggle negates the value and the text holds only digits, "-"
-// and at most one decimal separator with at most Decimals characters after it.
-// Entering the box always leaves such a text, reading back the value it showed
-// (rounded), and every text reads as a finite number.
+// selection lie within the text; a refused key changed nothing; nothing was
+// typed in front of a minus sign; a sign toggle touched only signs; and while
+// nothing was pasted since the box was last entered, a sign toggle negates the
+// value and the text holds only digits, "-" and at most one decimal separator
+// with at most Decimals characters after it. Entering the box always leaves
+// such a text, reading back the value it showed (rounded), and every text
+// reads as a finite number.
 #include "forms/numedit_keys.h"
 #include "platform/format.h"
 #include <cmath>
@@ -173,6 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 pasted = pasted || !clipboard.isEmpty();
             } else {
                 insertText(s, QString(ch));
+                // Nothing goes in front of the minus sign of a negative number.
+                if (value < 0 && !before.hasSelection() && before.text.startsWith(QLatin1Char('-'))
+                    && !s.text.startsWith(QLatin1Char('-')))
+                    fail("a character typed in front of the minus sign", before, s, ch);
             }
             break;
         }
