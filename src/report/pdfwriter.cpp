@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace report {
@@ -66,6 +67,11 @@ public:
             object(number, bytes);
         object(job.contentObject, pdf::streamObject(job.contentObject, {}, job.content, level));
     }
+    void fail(const QString &why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+    }
     qint64 pos() const { return m_pos; }
     qint64 offset(int number) const { return size_t(number) < m_offsets.size() ? m_offsets[size_t(number)] : -1; }
     const QString &error() const { return m_error; }
@@ -121,7 +127,11 @@ private:
                 m_queue.pop_front();
             }
             m_space.notify_one();
-            m_sink.write(job, m_level);
+            try {
+                m_sink.write(job, m_level);
+            } catch (const std::bad_alloc &) {
+                m_sink.fail(QStringLiteral("out of memory"));
+            }
         }
     }
 
