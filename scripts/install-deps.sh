@@ -6,6 +6,7 @@ PACKAGES=(
   build-essential cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
+  postgresql-15 libpq-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   fonts-liberation2 poppler-utils qpdf

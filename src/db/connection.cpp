@@ -1,7 +1,9 @@
-// Connecting from a parameter list. The embedded SQLite backend serves every
-// driver name: the module's Database1 names ORACLE, and here the host database
-// is a directory given as "SERVER NAME".
+// Connecting from a parameter list. Whatever the driver name (the module's
+// Database1 names ORACLE), "SERVER NAME" decides the backend: a PostgreSQL
+// address goes to the server, anything else is an embedded host database
+// directory.
 #include "db/connection.h"
+#include "db/postgres_backend.h"
 #include "db/sqlite_backend.h"
 
 namespace db {
@@ -9,7 +11,10 @@ namespace db {
 std::unique_ptr<Connection> connect(const QString &driverName, const QStringList &params)
 {
     Q_UNUSED(driverName);
-    return sqlite::open(paramValue(params, QStringLiteral("SERVER NAME")), params);
+    const QString server = paramValue(params, QStringLiteral("SERVER NAME"));
+    if (postgres::isServerAddress(server))
+        return std::make_unique<PostgresConnection>(server.trimmed(), params);
+    return sqlite::open(server, params);
 }
 
 QString paramValue(const QStringList &params, const QString &name)

@@ -1,0 +1,750 @@
+// PostgreSQL over libpq. See postgres_backend.h for the conventions.
+#include "db/postgres_backend.h"
+#include "db/oracle_translator.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <libpq-fe.h>
+#include <optional>
+#include <unordered_map>
+
+namespace db {
+
+using platform::EDatabaseError;
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.oid; fixed across versions).
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+// Prepared statements kept per connection; the oldest go beyond this.
+constexpr size_t kStatementCacheSize = 200;
+
+struct ResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString utf8(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// Passwords out of a connection string or message: URI user info, URI query
+// and key=value forms.
+QString maskPasswords(QString s, const QStringList &secrets)
+{
+    for (const QString &secret : secrets)
+        if (!secret.isEmpty())
+            s.replace(secret, QStringLiteral("***"));
+    static const QRegularExpression uriUser(QStringLiteral("(://[^:/@\\s]*:)[^@/\\s]*@"));
+    static const QRegularExpression keyValue(
+        QStringLiteral("(\\bpassword\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|[^\\s&]*)"), QRegularExpression::CaseInsensitiveOption);
+    s.replace(uriUser, QStringLiteral("\\1***@"));
+    s.replace(keyValue, QStringLiteral("\\1***"));
+    return s;
+}
+
+QString connectionFault(const QString &serverText)
+{
+    // libpq's login failures carry no SQLSTATE; its wording is stable.
+    static const QStringList login = {QStringLiteral("password authentication failed"),
+                                      QStringLiteral("no password supplied"), QStringLiteral("does not exist"),
+                                      QStringLiteral("authentication failed")};
+    if (serverText.contains(QLatin1String("database \"")) && serverText.contains(QLatin1String("does not exist")))
+        return QStringLiteral("ORA-12514: TNS:listener does not currently know of service requested in connect descriptor");
+    for (const QString &w : login)
+        if (serverText.contains(w))
+            return QStringLiteral("ORA-01017: invalid username/password; logon denied");
+    if (serverText.contains(QLatin1String("URI")) || serverText.contains(QLatin1String("connection info string"))
+        || serverText.contains(QLatin1String("invalid connection option")) || serverText.contains(QLatin1String("invalid percent")))
+        return QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified");
+    return QStringLiteral("ORA-12541: TNS:no listener");
+}
+
+int oracleNumber(const QString &oracleText) { return oracleText.mid(4, 5).toInt(); }
+
+QString quotedName(const char *schema, const char *table, const char *column)
+{
+    QStringList parts;
+    for (const char *p : {schema, table, column})
+        if (p && *p)
+            parts << QLatin1Char('"') + utf8(p).toUpper() + QLatin1Char('"');
+    return parts.join(QLatin1Char('.'));
+}
+
+// Oracle's code and text for a server error (empty when there is none).
+QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QString &primary)
+{
+    auto field = [&](int code) { return PQresultErrorField(r, code); };
+    if (primary.startsWith(QLatin1String("ORA-")))
+        return {}; // raised by stored code in Oracle's words already
+    if (sqlstate == QLatin1String("42P01"))
+        return QStringLiteral("ORA-00942: table or view does not exist");
+    if (sqlstate == QLatin1String("42703") || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("function ")))) {
+        static const QRegularExpression name(QStringLiteral("^(?:column|function) (.+?)(?:\\(.*\\))? does not exist"));
+        QString n = name.match(primary).captured(1);
+        n.remove(QLatin1Char('"'));
+        QStringList parts = n.split(QLatin1Char('.'));
+        for (QString &p : parts)
+            p = QLatin1Char('"') + p.toUpper() + QLatin1Char('"');
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(parts.join(QLatin1Char('.')));
+    }
+    if (sqlstate == QLatin1String("23505"))
+        return QStringLiteral("ORA-00001: unique constraint (%1) violated")
+            .arg(quotedName(field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_CONSTRAINT_NAME), nullptr).remove(QLatin1Char('"')));
+    if (sqlstate == QLatin1String("23502"))
+        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)")
+            .arg(quotedName(field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_TABLE_NAME), field(PG_DIAG_COLUMN_NAME)));
+    if (sqlstate == QLatin1String("23503"))
+        return primary.startsWith(QLatin1String("update or delete"))
+                   ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
+                   : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    if (sqlstate == QLatin1String("22012"))
+        return QStringLiteral("ORA-01476: divisor is equal to zero");
+    if (sqlstate == QLatin1String("22P02"))
+        return QStringLiteral("ORA-01722: invalid number");
+    if (sqlstate == QLatin1String("22001"))
+        return QStringLiteral("ORA-12899: value too large for column");
+    if (sqlstate == QLatin1String("42601")) {
+        // As the embedded backend words it: the text ended or stopped at a clause
+        // word where an operand was due; the first word is no statement; else
+        // the command ended badly.
+        static const QRegularExpression near(QStringLiteral("^syntax error at or near \"(.*)\"$"));
+        const QRegularExpressionMatch m = near.match(primary);
+        static const QStringList clause = {
+            QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral(")"), QStringLiteral(","),
+            QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("UNION"),
+            QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
+            QStringLiteral("END"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+        };
+        const int position = QByteArray(field(PG_DIAG_STATEMENT_POSITION)).toInt();
+        if (primary == QLatin1String("syntax error at end of input") || (m.hasMatch() && clause.contains(m.captured(1).toUpper())))
+            return QStringLiteral("ORA-00936: missing expression");
+        if (position == 1)
+            return QStringLiteral("ORA-00900: invalid SQL statement");
+        return QStringLiteral("ORA-00933: SQL command not properly ended");
+    }
+    if (sqlstate == QLatin1String("57014"))
+        return QStringLiteral("ORA-01013: user requested cancel of current operation");
+    if (sqlstate == QLatin1String("40P01"))
+        return QStringLiteral("ORA-00060: deadlock detected while waiting for resource");
+    if (sqlstate == QLatin1String("55P03"))
+        return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+    if (sqlstate.startsWith(QLatin1String("08")) || sqlstate.startsWith(QLatin1String("57P")))
+        return QStringLiteral("ORA-03113: end-of-file on communication channel");
+    return {};
+}
+
+// One path for every server error: Oracle's text where there is one, the
+// server's own (secrets masked) in parentheses, then the statement.
+[[noreturn]] void throwResultError(const PGresult *r, PGconn *conn, const QString &statement)
+{
+    const QString sqlstate = r ? utf8(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString primary = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (primary.isEmpty())
+        primary = utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    QString oracle = oracleErrorText(r, sqlstate, primary);
+    if (oracle.isEmpty() && sqlstate.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
+        oracle = QStringLiteral("ORA-03113: end-of-file on communication channel");
+    const QString own = sqlite::scrubSecrets(primary, statement);
+    const QString dbText = oracle.isEmpty() ? own : oracle;
+    const QString head = oracle.isEmpty() ? own : oracle + QStringLiteral(" (") + own + QLatin1Char(')');
+    const QString stmt = sqlite::redactSecrets(statement.trimmed());
+    throw EDatabaseError(stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt, dbText, stmt,
+                         oracle.isEmpty() ? 0 : oracleNumber(oracle));
+}
+
+// Discards what is left of the current command's results.
+void drain(PGconn *conn)
+{
+    while (PGresult *r = PQgetResult(conn))
+        PQclear(r);
+}
+
+bool isTextType(Oid t) { return t == kText || t == kVarchar || t == kBpchar || t == kName || t == kChar || t == kUnknown; }
+
+int numericScale(int typmod) { return typmod < 0 ? -1 : ((typmod - 4) & 0xffff); }
+
+FieldType fieldType(Oid type, int typmod)
+{
+    switch (type) {
+    case kInt2: case kInt4: case kInt8: case kOid: case kBool:
+        return FieldType::Integer;
+    case kNumeric:
+        return numericScale(typmod) == 0 ? FieldType::Integer : FieldType::Float;
+    case kFloat4: case kFloat8:
+        return FieldType::Float;
+    case kDate: case kTimestamp: case kTimestampTz:
+        return FieldType::DateTime;
+    case kBytea:
+        return FieldType::Blob;
+    default:
+        return isTextType(type) ? FieldType::String : FieldType::Unknown;
+    }
+}
+
+double parseFloat(const char *s, int len)
+{
+    const QByteArray t = QByteArray::fromRawData(s, len);
+    if (t == "NaN")
+        return std::nan("");
+    if (t == "Infinity")
+        return HUGE_VAL;
+    if (t == "-Infinity")
+        return -HUGE_VAL;
+    return t.toDouble();
+}
+
+// Server date-time text (DateStyle ISO) to a TDateTime of the local wall clock.
+// The server's infinities have no TDateTime: they read as null.
+Value parseDateTime(Oid type, const QString &s)
+{
+    if (s.endsWith(QLatin1String("infinity")))
+        return {};
+    if (type == kDate)
+        return Value::fromDateTime(platform::fromQDate(QDate::fromString(s, Qt::ISODate)));
+    QString t = s;
+    t.replace(10, 1, QLatin1Char('T'));
+    if (type == kTimestampTz) {
+        // "+03" or "-02:30" at the end: ISO wants hours and minutes.
+        static const QRegularExpression zone(QStringLiteral("([+-]\\d\\d)$"));
+        t.replace(zone, QStringLiteral("\\1:00"));
+        return Value::fromDateTime(platform::fromQDateTime(QDateTime::fromString(t, Qt::ISODateWithMs).toLocalTime()));
+    }
+    return Value::fromDateTime(platform::fromQDateTime(QDateTime::fromString(t, Qt::ISODateWithMs)));
+}
+
+Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
+{
+    if (PQgetisnull(r, row, col))
+        return {};
+    const char *s = PQgetvalue(r, row, col);
+    const int len = PQgetlength(r, row, col);
+    switch (type) {
+    case kInt2: case kInt4: case kInt8: case kOid:
+        return Value::fromInteger(QByteArray::fromRawData(s, len).toLongLong());
+    case kBool:
+        return Value::fromInteger(s[0] == 't' ? 1 : 0);
+    case kNumeric: {
+        if (numericScale(typmod) == 0) {
+            bool ok = false;
+            const qint64 v = QByteArray::fromRawData(s, len).toLongLong(&ok);
+            if (ok)
+                return Value::fromInteger(v);
+        }
+        return Value::fromFloat(parseFloat(s, len));
+    }
+    case kFloat4: case kFloat8:
+        return Value::fromFloat(parseFloat(s, len));
+    case kDate: case kTimestamp: case kTimestampTz:
+        return parseDateTime(type, QString::fromLatin1(s, len));
+    case kBytea: {
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(s), &n);
+        const QByteArray b(reinterpret_cast<const char *>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return Value::fromBlob(b);
+    }
+    default:
+        return Value::fromString(QString::fromUtf8(s, len));
+    }
+}
+
+// A bound parameter: its type (0: let the server infer it, as for a literal),
+// text (or bytes) and format.
+struct Bound {
+    Oid type = 0;
+    std::optional<QByteArray> data;
+    int format = 0;
+};
+
+Bound bind(const Value &v)
+{
+    Bound b;
+    switch (v.type()) {
+    case FieldType::Unknown:
+        break;
+    case FieldType::Integer:
+        b.type = kInt8;
+        b.data = QByteArray::number(v.asInteger());
+        break;
+    case FieldType::Float: {
+        // The shortest decimal that reads back as the same double: 0.1 is 0.1.
+        const double d = v.asFloat();
+        b.type = kNumeric;
+        if (std::isnan(d)) {
+            b.data = QByteArray("NaN");
+        } else if (std::isinf(d)) {
+            b.data = QByteArray(d > 0 ? "Infinity" : "-Infinity");
+        } else {
+            char buf[64];
+            const auto res = std::to_chars(buf, buf + sizeof buf, d);
+            b.data = QByteArray(buf, int(res.ptr - buf));
+        }
+        break;
+    }
+    case FieldType::DateTime: {
+        int y, mo, d, h, mi, s, ms;
+        platform::DecodeDate(v.asDateTime(), y, mo, d);
+        platform::DecodeTime(v.asDateTime(), h, mi, s, ms);
+        b.type = kTimestamp;
+        b.data = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms).toLatin1();
+        break;
+    }
+    case FieldType::Blob:
+        b.type = kBytea;
+        b.data = v.asBlob();
+        b.format = 1;
+        break;
+    case FieldType::String:
+        b.data = v.asString().toUtf8();
+        break;
+    }
+    return b;
+}
+
+// First word of a statement, upper case, past blanks, comments and parentheses.
+QString firstWord(const QString &sql)
+{
+    static const QRegularExpression lead(QStringLiteral("^(?:\\s|\\(|--[^\\n]*\\n?|/\\*.*?\\*/)*([A-Za-z]+)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return lead.match(sql).captured(1).toUpper();
+}
+
+class PgCursor;
+
+} // namespace
+
+struct PostgresConnection::Impl {
+    PGconn *conn = nullptr;
+    qint64 rowsAffected = 0;
+    PgCursor *active = nullptr; // the cursor whose rows are still arriving
+    std::unordered_map<QString, QByteArray> statements; // key -> prepared statement name
+    std::deque<QString> statementOrder;
+    quint64 statementCounter = 0;
+
+    // The prepared statement's name; empty with the server's answer in failure.
+    QByteArray prepared(const QString &key, const QString &text, const std::vector<Oid> &types, Result *failure);
+    void forget(const QString &key);
+    void detachActive();
+    void noteCommand(const PGresult *r);
+};
+
+namespace {
+
+class PgCursor final : public Cursor {
+public:
+    PgCursor(PostgresConnection::Impl *owner, const PGresult *meta, QString statement, bool cancelOnClose)
+        : m_owner(owner), m_statement(std::move(statement)), m_cancelOnClose(cancelOnClose)
+    {
+        const int n = meta ? PQnfields(meta) : 0;
+        for (int i = 0; i < n; ++i) {
+            m_names << QString::fromUtf8(PQfname(meta, i));
+            m_types.push_back(PQftype(meta, i));
+            m_mods.push_back(PQfmod(meta, i));
+        }
+    }
+
+    ~PgCursor() override
+    {
+        if (!streaming())
+            return;
+        m_owner->active = nullptr;
+        // An early close: a query outside a transaction block is cancelled
+        // (nothing of it is kept anyway); anything else runs to its end, since a
+        // cancel would abort the caller's transaction or undo a write.
+        if (m_cancelOnClose) {
+            if (PGcancel *c = PQgetCancel(m_owner->conn)) {
+                char err[256];
+                PQcancel(c, err, sizeof err);
+                PQfreeCancel(c);
+            }
+        }
+        drain(m_owner->conn);
+    }
+
+    int columnCount() const override { return int(m_names.size()); }
+    QString columnName(int i) const override { return m_names.value(i); }
+    FieldType columnType(int i) const override
+    {
+        return i >= 0 && size_t(i) < m_types.size() ? fieldType(m_types[size_t(i)], m_mods[size_t(i)]) : FieldType::Unknown;
+    }
+
+    bool next() override
+    {
+        if (m_pending) {
+            m_row = rowOf(m_pending.get());
+            m_pending.reset();
+            return true;
+        }
+        if (!m_buffer.empty()) {
+            m_row = std::move(m_buffer.front());
+            m_buffer.pop_front();
+            return true;
+        }
+        m_row.clear();
+        if (m_error)
+            rethrow();
+        if (!streaming())
+            return false;
+        Result r(PQgetResult(m_owner->conn));
+        if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+            m_row = rowOf(r.get());
+            return true;
+        }
+        finish(std::move(r));
+        if (m_error)
+            rethrow();
+        return false;
+    }
+
+    Value value(int i) const override { return i >= 0 && size_t(i) < m_row.size() ? m_row[size_t(i)] : Value(); }
+
+    void setPending(Result first) { m_pending = std::move(first); }
+
+    // The connection is wanted for another statement: the rest of the rows
+    // (and any error after them) wait here.
+    void detach()
+    {
+        while (streaming()) {
+            Result r(PQgetResult(m_owner->conn));
+            if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
+                m_buffer.push_back(rowOf(r.get()));
+            else
+                finish(std::move(r));
+        }
+    }
+
+    void orphan() { m_owner = nullptr; }
+
+private:
+    bool streaming() const { return m_owner && m_owner->active == this; }
+
+    std::vector<Value> rowOf(const PGresult *r) const
+    {
+        std::vector<Value> row;
+        row.reserve(m_types.size());
+        for (size_t i = 0; i < m_types.size(); ++i)
+            row.push_back(readValue(r, 0, int(i), m_types[i], m_mods[i]));
+        return row;
+    }
+
+    // The end of the rows: a completion (rows affected) or an error, then
+    // nothing more from this command.
+    void finish(Result r)
+    {
+        PGconn *conn = m_owner->conn;
+        m_owner->active = nullptr;
+        if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+            m_owner->noteCommand(r.get());
+        } else {
+            try {
+                throwResultError(r.get(), conn, m_statement);
+            } catch (const EDatabaseError &) {
+                m_error = std::current_exception();
+            }
+        }
+        drain(conn);
+    }
+
+    [[noreturn]] void rethrow()
+    {
+        std::exception_ptr e = std::exchange(m_error, nullptr);
+        std::rethrow_exception(e);
+    }
+
+    PostgresConnection::Impl *m_owner;
+    QString m_statement;
+    bool m_cancelOnClose;
+    QStringList m_names;
+    std::vector<Oid> m_types;
+    std::vector<int> m_mods;
+    Result m_pending;
+    std::deque<std::vector<Value>> m_buffer;
+    std::vector<Value> m_row;
+    std::exception_ptr m_error;
+};
+
+} // namespace
+
+void PostgresConnection::Impl::detachActive()
+{
+    if (active)
+        active->detach();
+}
+
+void PostgresConnection::Impl::noteCommand(const PGresult *r)
+{
+    const char *tuples = PQcmdTuples(const_cast<PGresult *>(r));
+    if (tuples && *tuples) {
+        const QByteArray status(PQcmdStatus(const_cast<PGresult *>(r)));
+        // SELECT reports its row count too; only writes count as affected.
+        if (!status.startsWith("SELECT") && !status.startsWith("FETCH") && !status.startsWith("MOVE") && !status.startsWith("COPY"))
+            rowsAffected = QByteArray(tuples).toLongLong();
+    }
+}
+
+QByteArray PostgresConnection::Impl::prepared(const QString &key, const QString &text, const std::vector<Oid> &types,
+                                              Result *failure)
+{
+    if (auto it = statements.find(key); it != statements.end())
+        return it->second;
+    const QByteArray name = "orvex_" + QByteArray::number(++statementCounter);
+    Result r(PQprepare(conn, name.constData(), text.toUtf8().constData(), int(types.size()), types.data()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        *failure = std::move(r);
+        return {};
+    }
+    // Statements beyond the cache go, oldest first; not while a failed
+    // transaction refuses every command but ROLLBACK (they go later).
+    while (statementOrder.size() >= kStatementCacheSize && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+        const QString old = statementOrder.front();
+        Result d(PQexec(conn, ("DEALLOCATE " + statements[old]).constData()));
+        forget(old);
+    }
+    statements.emplace(key, name);
+    statementOrder.push_back(key);
+    return name;
+}
+
+void PostgresConnection::Impl::forget(const QString &key)
+{
+    statements.erase(key);
+    for (auto it = statementOrder.begin(); it != statementOrder.end(); ++it)
+        if (*it == key) {
+            statementOrder.erase(it);
+            break;
+        }
+}
+
+PostgresConnection::PostgresConnection(const QString &serverName, const QStringList &params) : d(std::make_unique<Impl>())
+{
+    const QString user = paramValue(params, QStringLiteral("USER NAME"));
+    const QString password = paramValue(params, QStringLiteral("PASSWORD"));
+    QStringList secrets;
+    if (!password.isEmpty())
+        secrets << password;
+    // A password inside the server name itself is a secret too.
+    if (PQconninfoOption *opts = PQconninfoParse(serverName.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption *o = opts; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+                secrets << QString::fromUtf8(o->val);
+        PQconninfoFree(opts);
+    }
+
+    // The server name expands in place of dbname; what follows it overrides it.
+    std::vector<QByteArray> keys = {"dbname", "client_encoding", "fallback_application_name"};
+    std::vector<QByteArray> values = {serverName.toUtf8(), "UTF8", "orvex"};
+    if (!user.isEmpty()) {
+        keys.emplace_back("user");
+        values.push_back(user.toUtf8());
+    }
+    if (!password.isEmpty()) {
+        keys.emplace_back("password");
+        values.push_back(password.toUtf8());
+    }
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    d->conn = PQconnectdbParams(k.data(), v.data(), 1);
+    for (QByteArray &value : values)
+        value.fill('\0');
+    if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) {
+        const QString own = maskPasswords(d->conn ? utf8(PQerrorMessage(d->conn)).trimmed() : QStringLiteral("out of memory"), secrets);
+        PQfinish(d->conn);
+        d->conn = nullptr;
+        const QString oracle = connectionFault(own);
+        throw EDatabaseError(QStringLiteral("%1 (%2)\n%3").arg(oracle, own, postgres::redactedServerName(serverName)),
+                             oracle, {}, oracleNumber(oracle));
+    }
+    // The server's notices (NOTICE, WARNING) are no errors and no business of
+    // the host's standard error.
+    PQsetNoticeProcessor(d->conn, [](void *, const char *) {}, nullptr);
+    // Date-times as the reader expects them, whatever the server's defaults.
+    Result r(PQexec(d->conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throwResultError(r.get(), d->conn, QStringLiteral("SET DateStyle = ISO, YMD"));
+}
+
+PostgresConnection::~PostgresConnection()
+{
+    if (d->active) {
+        d->active->orphan();
+        d->active = nullptr;
+    }
+    PQfinish(d->conn);
+}
+
+QString PostgresConnection::backendName() const { return QStringLiteral("PostgreSQL"); }
+
+qint64 PostgresConnection::rowsAffected() const { return d->rowsAffected; }
+
+std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, const std::vector<Value> &params)
+{
+    d->detachActive();
+    // The statement goes to the server as written. The Oracle dialect's
+    // rendering for this server hooks in here: the shared tokenizer and tree
+    // with a PostgreSQL target, as the embedded backend translates for SQLite.
+    std::vector<bool> used;
+    const QString text = postgres::positionalParams(sqlText, &used);
+    const int maxIndex = int(used.size());
+    if (size_t(maxIndex) > params.size())
+        throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + sqlite::redactSecrets(sqlText.trimmed()),
+                             QStringLiteral("ORA-01008: not all variables bound"), sqlite::redactSecrets(sqlText.trimmed()), 1008);
+
+    std::vector<Bound> bound;
+    for (int i = 0; i < maxIndex; ++i) {
+        bound.push_back(bind(params[size_t(i)]));
+        // A number skipped in the text still needs a type the server accepts.
+        if (!used[size_t(i)] && bound.back().type == 0)
+            bound.back().type = kText;
+    }
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    for (const Bound &b : bound) {
+        values.push_back(b.data ? b.data->constData() : nullptr);
+        lengths.push_back(b.data ? int(b.data->size()) : 0);
+        formats.push_back(b.format);
+    }
+
+    const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && firstWord(sqlText) == QLatin1String("SELECT");
+    bool textForUntyped = false, reprepared = false;
+    for (;;) {
+        std::vector<Oid> types;
+        QString key = text;
+        key += QChar(0);
+        for (const Bound &b : bound) {
+            types.push_back(b.type == 0 && textForUntyped ? Oid(kText) : b.type);
+            key += QString::number(types.back()) + QLatin1Char(',');
+        }
+        Result failure;
+        const QByteArray name = d->prepared(key, text, types, &failure);
+        if (name.isEmpty()) {
+            // Text and nulls left to the server's inference: where it finds no
+            // type (?1 IS NULL) or two (one mark in two places), they are text.
+            const QByteArray sqlstate(PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE));
+            if (!textForUntyped && (sqlstate == "42P18" || sqlstate == "42P08")) {
+                textForUntyped = true;
+                continue;
+            }
+            throwResultError(failure.get(), d->conn, sqlText);
+        }
+        if (!PQsendQueryPrepared(d->conn, name.constData(), maxIndex, values.data(), lengths.data(), formats.data(), 0)) {
+            drain(d->conn);
+            throwResultError(nullptr, d->conn, sqlText);
+        }
+        PQsetSingleRowMode(d->conn);
+        Result first(PQgetResult(d->conn));
+        const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE) {
+            auto cursor = std::make_unique<PgCursor>(d.get(), first.get(), sqlText, cancellable);
+            cursor->setPending(std::move(first));
+            d->active = cursor.get();
+            return cursor;
+        }
+        drain(d->conn);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
+            if (status != PGRES_EMPTY_QUERY)
+                d->noteCommand(first.get());
+            return std::make_unique<PgCursor>(d.get(), status == PGRES_TUPLES_OK ? first.get() : nullptr, sqlText, false);
+        }
+        // A table changed under a prepared statement whose result shape it
+        // fixed: prepare it again, once.
+        const QByteArray sqlstate(first ? PQresultErrorField(first.get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (sqlstate == "0A000" && !reprepared && PQtransactionStatus(d->conn) == PQTRANS_IDLE) {
+            reprepared = true;
+            Result dealloc(PQexec(d->conn, ("DEALLOCATE " + name).constData()));
+            d->forget(key);
+            continue;
+        }
+        throwResultError(first.get(), d->conn, sqlText);
+    }
+}
+
+namespace postgres {
+
+bool isServerAddress(const QString &serverName)
+{
+    const QString s = serverName.trimmed();
+    return s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+           || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) || s.contains(QLatin1String("host="))
+           || s.contains(QLatin1String("dbname="));
+}
+
+QString redactedServerName(const QString &serverName) { return maskPasswords(serverName, {}); }
+
+QString positionalParams(const QString &sql, std::vector<bool> *used)
+{
+    std::vector<bool> seen;
+    QString out;
+    out.reserve(sql.size() + 8);
+    const qsizetype n = sql.size();
+    auto isIdent = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        qsizetype end = i + 1; // end of the piece copied as it is
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote stays inside.
+            while (end < n) {
+                if (sql[end] == c) {
+                    if (end + 1 < n && sql[end + 1] == c) {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            end = sql.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            end = sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('$') && (i == 0 || !isIdent(sql[i - 1]))) {
+            // $tag$ ... $tag$ (a tag never starts with a digit: $1 is a parameter).
+            qsizetype t = i + 1;
+            while (t < n && isIdent(sql[t]) && !(t == i + 1 && sql[t].isDigit()))
+                ++t;
+            if (t < n && sql[t] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype close = sql.indexOf(tag, t + 1);
+                end = close < 0 ? n : close + tag.size();
+            }
+        } else if (c == QLatin1Char('?') && i + 1 < n && sql[i + 1].isDigit()) {
+            qsizetype d = i + 1;
+            while (d < n && sql[d].isDigit())
+                ++d;
+            const int index = sql.mid(i + 1, d - i - 1).toInt();
+            if (index > 0) { // a ?0 becomes a $0, which the server refuses
+                if (size_t(index) > seen.size())
+                    seen.resize(size_t(index));
+                seen[size_t(index - 1)] = true;
+            }
+            out += QLatin1Char('$') + QString::number(index);
+            i = d;
+            continue;
+        }
+        out += QStringView(sql).mid(i, end - i);
+        i = end;
+    }
+    if (used)
+        *used = std::move(seen);
+    return out;
+}
+
+} // namespace postgres
+} // namespace db

@@ -1,0 +1,58 @@
+#pragma once
+// The server backend: a PostgreSQL database over libpq, for plants where many
+// desktops share one host database.
+//
+// - "SERVER NAME" is a postgresql:// (or postgres://) URI or a key=value
+//   connection string; "USER NAME" and "PASSWORD" of the parameter list, when
+//   given, take precedence over a user and password inside it. No password ever
+//   reaches an error text.
+// - ?N marks become $N (the same N wherever it occurs). Integers bind as int8,
+//   floats as numeric (their shortest exact decimal), date-times as timestamp,
+//   blobs as bytea; text and nulls bind untyped, so the server reads them as it
+//   reads a literal in the same place (a digit string against an integer column).
+// - Statements are prepared once per connection and statement text.
+// - Rows arrive one at a time (single-row mode): a long result is never held in
+//   memory. Running another statement while a cursor is still being read moves
+//   that cursor's remaining rows into memory first, so both can go on.
+// - Transactions and savepoints are plain statements (BEGIN, COMMIT, SAVEPOINT ...).
+// - Server errors become EDatabaseError with Oracle's code and text where the
+//   meaning is the same, the server's text in parentheses after it.
+#include "db/connection.h"
+
+namespace db {
+
+class PostgresConnection : public Connection {
+public:
+    // Connects; throws EDatabaseError (ORA-01017 for a refused login, ORA-12541
+    // when no server answers, ORA-12154 for a malformed connection string).
+    PostgresConnection(const QString &serverName, const QStringList &params);
+    ~PostgresConnection() override;
+    PostgresConnection(const PostgresConnection &) = delete;
+    PostgresConnection &operator=(const PostgresConnection &) = delete;
+
+    std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override;
+    QString backendName() const override;
+    qint64 rowsAffected() const override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+namespace postgres {
+
+// True when a "SERVER NAME" addresses a PostgreSQL server (a postgresql:// or
+// postgres:// URI, or a key=value string with host= or dbname=) rather than an
+// embedded host database directory.
+bool isServerAddress(const QString &serverName);
+
+// The server name with any password in it replaced by "***", for messages.
+QString redactedServerName(const QString &serverName);
+
+// ?N marks to $N outside strings, quoted names, comments and dollar-quoted
+// bodies; used receives, for every N from 1 to the highest used, whether it occurs.
+QString positionalParams(const QString &sql, std::vector<bool> *used = nullptr);
+
+} // namespace postgres
+} // namespace db

@@ -1,0 +1,134 @@
+#include "cluster.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <unistd.h>
+
+namespace pgtest {
+namespace {
+
+QString schemaName; // the running test's schema
+
+Cluster &state()
+{
+    static Cluster c;
+    return c;
+}
+
+QString script() { return QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/pgcluster.sh"); }
+
+QString runScript(const QString &cmd, const QString &dir)
+{
+    QProcess p;
+    p.start(script(), {cmd, dir});
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("pgcluster.sh %1 %2 did not finish").arg(cmd, dir);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("pgcluster.sh %1 %2 failed: %3").arg(cmd, dir, QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return {};
+}
+
+bool readCluster(const QString &dir)
+{
+    Cluster &c = state();
+    QFile pw(dir + QStringLiteral("/password"));
+    if (!QFile::exists(dir + QStringLiteral("/socket/.s.PGSQL.5432")) || !pw.open(QIODevice::ReadOnly))
+        return false;
+    c.dir = dir;
+    c.socket = dir + QStringLiteral("/socket");
+    c.password = QString::fromUtf8(pw.readAll()).trimmed();
+    return true;
+}
+
+class ClusterEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // The ctest fixture's cluster when it runs; otherwise one of our own.
+        if (readCluster(QStringLiteral(ORVEX_BINARY_DIR "/pgcluster")))
+            return;
+        m_own = QStringLiteral(ORVEX_BINARY_DIR "/pgcluster-%1").arg(getpid());
+        const QString err = runScript(QStringLiteral("start"), m_own);
+        if (!err.isEmpty() || !readCluster(m_own))
+            state().failure = QStringLiteral("the private PostgreSQL cluster could not start: ") +
+                              (err.isEmpty() ? QStringLiteral("no socket in ") + m_own : err);
+    }
+    void TearDown() override
+    {
+        if (!m_own.isEmpty())
+            runScript(QStringLiteral("stop"), m_own);
+        m_own.clear();
+    }
+    ~ClusterEnvironment() override { TearDown(); }
+
+private:
+    QString m_own;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
+
+} // namespace
+
+const Cluster &cluster() { return state(); }
+
+QString keyValueServer() { return QStringLiteral("host=%1 dbname=postgres").arg(cluster().socket); }
+
+QStringList params()
+{
+    return {QStringLiteral("SERVER NAME=") + keyValueServer(), QStringLiteral("USER NAME=orvex_test"),
+            QStringLiteral("PASSWORD=") + cluster().password};
+}
+
+std::unique_ptr<db::Connection> connect()
+{
+    auto c = db::connect(QStringLiteral("ORACLE"), params());
+    if (!schemaName.isEmpty())
+        c->execute(QStringLiteral("SET search_path TO ") + schemaName, {});
+    return c;
+}
+
+void PgTest::SetUp()
+{
+    if (!cluster().failure.isEmpty())
+        FAIL() << cluster().failure.toStdString();
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    schemaName = QStringLiteral("t_%1_%2").arg(QString::fromLatin1(info->name()).toLower().left(40)).arg(getpid());
+    conn = db::connect(QStringLiteral("ORACLE"), params());
+    conn->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName), {});
+    conn->execute(QStringLiteral("CREATE SCHEMA ") + schemaName, {});
+    conn->execute(QStringLiteral("SET search_path TO ") + schemaName, {});
+}
+
+void PgTest::TearDown()
+{
+    if (conn) {
+        try {
+            conn->execute(QStringLiteral("ROLLBACK"), {});
+            conn->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName), {});
+        } catch (const std::exception &) {
+        }
+    }
+    conn.reset();
+    schemaName.clear();
+}
+
+std::vector<std::vector<db::Value>> PgTest::rows(db::Connection &c, const QString &sql, const std::vector<db::Value> &params)
+{
+    std::vector<std::vector<db::Value>> out;
+    auto cur = c.execute(sql, params);
+    while (cur->next()) {
+        std::vector<db::Value> row;
+        for (int i = 0; i < cur->columnCount(); ++i)
+            row.push_back(cur->value(i));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+db::Value PgTest::scalar(db::Connection &c, const QString &sql, const std::vector<db::Value> &params)
+{
+    const auto r = rows(c, sql, params);
+    return r.empty() || r.front().empty() ? db::Value() : r.front().front();
+}
+
+} // namespace pgtest

@@ -1,0 +1,39 @@
+#pragma once
+// The private PostgreSQL cluster the server tests run against. Under ctest a
+// fixture starts it in the build directory before these tests and stops it
+// after them; a test program run by hand starts one of its own and stops it
+// at its end. When no server can be had, every test fails with the reason.
+#include "db/connection.h"
+#include <gtest/gtest.h>
+
+namespace pgtest {
+
+struct Cluster {
+    QString dir;      // DIR of tests/support/pgcluster.sh
+    QString socket;   // the Unix socket's directory
+    QString password; // orvex_test's password, made up when the cluster was
+    QString failure;  // why there is no server (empty when there is one)
+};
+const Cluster &cluster();
+
+// "SERVER NAME=host=... dbname=postgres", "USER NAME=orvex_test", "PASSWORD=...".
+QStringList params();
+QString keyValueServer(); // the server name above
+
+// A connection whose search_path is the test's own schema (see PgTest).
+std::unique_ptr<db::Connection> connect();
+
+// Every server test derives from this: it fails when there is no server and
+// gives each test a schema of its own (tests run in parallel processes on one
+// cluster), dropped at the end.
+class PgTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs a statement and reads all its rows (for set-up and checks).
+    std::vector<std::vector<db::Value>> rows(db::Connection &c, const QString &sql, const std::vector<db::Value> &params = {});
+    db::Value scalar(db::Connection &c, const QString &sql, const std::vector<db::Value> &params = {});
+    std::unique_ptr<db::Connection> conn;
+};
+
+} // namespace pgtest

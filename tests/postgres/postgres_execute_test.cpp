@@ -1,0 +1,272 @@
+// Statements on the server: parameters, column types, rows affected,
+// transactions, cursors read forward (one at a time, interleaved, closed early).
+#include "cluster.h"
+#include "db/postgres_backend.h"
+#include "platform/exceptions.h"
+#include "support/sanitizers.h"
+#include <QFile>
+#include <cmath>
+
+using namespace pgtest;
+using db::FieldType;
+using db::Value;
+using platform::EDatabaseError;
+
+namespace {
+
+TEST(PostgresParams, MarksBecomePositionalOutsideQuotesAndComments)
+{
+    const struct {
+        const char *in, *out;
+        size_t used;
+    } cases[] = {
+        {"SELECT ?1 + ?1, ?2", "SELECT $1 + $1, $2", 2},
+        {"SELECT '?1', \"?2\", ?3", "SELECT '?1', \"?2\", $3", 3},
+        {"SELECT 'it''s ?1' || ?2", "SELECT 'it''s ?1' || $2", 2},
+        {"SELECT 1 -- ?1\n + ?2 /* ?3 */", "SELECT 1 -- ?1\n + $2 /* ?3 */", 2},
+        {"DO $$ BEGIN PERFORM ?1; END $$", "DO $$ BEGIN PERFORM ?1; END $$", 0},
+        {"SELECT $q$ ?1 $q$, ?12", "SELECT $q$ ?1 $q$, $12", 12},
+        {"SELECT $1, doc ? 'k'", "SELECT $1, doc ? 'k'", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        std::vector<bool> used;
+        EXPECT_EQ(db::postgres::positionalParams(QString::fromUtf8(c.in), &used), QString::fromUtf8(c.out));
+        EXPECT_EQ(used.size(), c.used);
+    }
+}
+
+class PostgresExecute : public PgTest {};
+
+TEST_F(PostgresExecute, ParametersBindAsTheirValuesSay)
+{
+    const double day = platform::EncodeDate(2024, 2, 29);
+    const double moment = day + platform::EncodeTime(13, 45, 30, 250);
+    const struct {
+        const char *sql;
+        std::vector<Value> params;
+        Value expected;
+    } cases[] = {
+        {"SELECT ?1 + ?1", {Value::fromInteger(21)}, Value::fromInteger(42)},
+        {"SELECT ?2 * 2", {Value(), Value::fromInteger(4611686018427387903LL)}, Value::fromInteger(9223372036854775806LL)},
+        {"SELECT ?1", {Value::fromInteger(-9223372036854775807LL - 1)}, Value::fromInteger(-9223372036854775807LL - 1)},
+        {"SELECT ?1 * 3", {Value::fromFloat(0.1)}, Value::fromFloat(0.3)},
+        {"SELECT ?1 + ?2", {Value::fromFloat(1e20), Value::fromFloat(0.5)}, Value::fromFloat(100000000000000000000.5)},
+        {"SELECT coalesce(?1, 'none')", {Value()}, Value::fromString(QStringLiteral("none"))},
+        {"SELECT ?1 IS NULL", {Value()}, Value::fromInteger(1)},
+        {"SELECT ?1 || '!'", {Value::fromString(QStringLiteral("O'Brien ção"))}, Value::fromString(QStringLiteral("O'Brien ção!"))},
+        {"SELECT 7 WHERE 5 = ?1", {Value::fromString(QStringLiteral("5"))}, Value::fromInteger(7)},
+        {"SELECT ?1 + interval '1 day'", {Value::fromDateTime(moment)}, Value::fromDateTime(moment + 1)},
+        {"SELECT ?1::date", {Value::fromDateTime(moment)}, Value::fromDateTime(day)},
+        {"SELECT length(?1)", {Value::fromBlob(QByteArray("a\0b", 3))}, Value::fromInteger(3)},
+        {"SELECT ?3", {Value(), Value(), Value::fromInteger(3)}, Value::fromInteger(3)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Value v = scalar(*conn, QString::fromUtf8(c.sql), c.params);
+        EXPECT_EQ(v.type(), c.expected.type());
+        if (v.type() == FieldType::Float || v.type() == FieldType::DateTime)
+            EXPECT_NEAR(v.asFloat(), c.expected.asFloat(), 1e-9 * std::max(1.0, std::abs(c.expected.asFloat())));
+        else
+            EXPECT_EQ(v, c.expected) << v.asString().toStdString();
+    }
+    // The same text with other types of values is another prepared statement.
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT ?1"), {Value::fromString(QStringLiteral("x"))}).asString(), QStringLiteral("x"));
+    EXPECT_THROW(conn->execute(QStringLiteral("SELECT ?2"), {Value::fromInteger(1)}), EDatabaseError);
+}
+
+TEST_F(PostgresExecute, ColumnTypesAndValuesFromTheServersTypes)
+{
+    conn->execute(QStringLiteral("CREATE TABLE typed (i2 int2, i4 int4, i8 int8, n numeric, n12 numeric(12,2), n9 numeric(9), "
+                                 "f float8, t text, v varchar(10), c char(3), d date, ts timestamp, b bytea, j json)"), {});
+    const double day = platform::EncodeDate(1999, 12, 31);
+    const double moment = day + platform::EncodeTime(23, 59, 58, 5);
+    conn->execute(QStringLiteral("INSERT INTO typed VALUES (?1, ?1, ?2, ?3, ?3, ?1, ?3, ?4, ?4, ?4, ?5, ?5, ?6, '{}')"),
+                  {Value::fromInteger(7), Value::fromInteger(1LL << 40), Value::fromFloat(12.25),
+                   Value::fromString(QStringLiteral("ab")), Value::fromDateTime(moment), Value::fromBlob(QByteArray("\x00\xff", 2))});
+    const struct {
+        FieldType type;
+        Value value;
+    } expected[] = {
+        {FieldType::Integer, Value::fromInteger(7)},  {FieldType::Integer, Value::fromInteger(7)},
+        {FieldType::Integer, Value::fromInteger(1LL << 40)}, {FieldType::Float, Value::fromFloat(12.25)},
+        {FieldType::Float, Value::fromFloat(12.25)},  {FieldType::Integer, Value::fromInteger(7)},
+        {FieldType::Float, Value::fromFloat(12.25)},  {FieldType::String, Value::fromString(QStringLiteral("ab"))},
+        {FieldType::String, Value::fromString(QStringLiteral("ab"))}, {FieldType::String, Value::fromString(QStringLiteral("ab "))},
+        {FieldType::DateTime, Value::fromDateTime(day)}, {FieldType::DateTime, Value::fromDateTime(moment)},
+        {FieldType::Blob, Value::fromBlob(QByteArray("\x00\xff", 2))}, {FieldType::Unknown, Value::fromString(QStringLiteral("{}"))},
+    };
+    auto cur = conn->execute(QStringLiteral("SELECT * FROM typed"), {});
+    ASSERT_EQ(cur->columnCount(), int(std::size(expected)));
+    ASSERT_TRUE(cur->next());
+    for (int i = 0; i < cur->columnCount(); ++i) {
+        SCOPED_TRACE(cur->columnName(i).toStdString());
+        EXPECT_EQ(cur->columnType(i), expected[i].type);
+        if (expected[i].type == FieldType::DateTime)
+            EXPECT_NEAR(cur->value(i).asDateTime(), expected[i].value.asDateTime(), 0.5 / 86400000);
+        else
+            EXPECT_EQ(cur->value(i), expected[i].value) << cur->value(i).asString().toStdString();
+    }
+    EXPECT_FALSE(cur->next());
+    // Types known before any row arrives, nulls read as nulls.
+    cur = conn->execute(QStringLiteral("SELECT d, n FROM typed WHERE false"), {});
+    EXPECT_EQ(cur->columnType(0), FieldType::DateTime);
+    EXPECT_EQ(cur->columnName(1), QStringLiteral("n"));
+    EXPECT_FALSE(cur->next());
+    EXPECT_TRUE(scalar(*conn, QStringLiteral("SELECT NULL::date")).isNull());
+}
+
+TEST_F(PostgresExecute, RowsAffectedAndTransactionsThroughPlainStatements)
+{
+    conn->execute(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, qty int)"), {});
+    conn->execute(QStringLiteral("INSERT INTO t SELECT i, i FROM generate_series(1, 5) i"), {});
+    EXPECT_EQ(conn->rowsAffected(), 5);
+    conn->execute(QStringLiteral("UPDATE t SET qty = qty + 1 WHERE id > ?1"), {Value::fromInteger(2)});
+    EXPECT_EQ(conn->rowsAffected(), 3);
+    rows(*conn, QStringLiteral("SELECT * FROM t"));
+    EXPECT_EQ(conn->rowsAffected(), 3) << "a query changes nothing";
+    rows(*conn, QStringLiteral("DELETE FROM t WHERE id = 5 RETURNING id"));
+    EXPECT_EQ(conn->rowsAffected(), 1);
+
+    conn->execute(QStringLiteral("BEGIN"), {});
+    conn->execute(QStringLiteral("INSERT INTO t VALUES (10, 0)"), {});
+    conn->execute(QStringLiteral("SAVEPOINT a"), {});
+    conn->execute(QStringLiteral("INSERT INTO t VALUES (11, 0)"), {});
+    EXPECT_THROW(conn->execute(QStringLiteral("INSERT INTO t VALUES (11, 0)"), {}), EDatabaseError);
+    conn->execute(QStringLiteral("ROLLBACK TO SAVEPOINT a"), {});
+    conn->execute(QStringLiteral("INSERT INTO t VALUES (12, 0)"), {});
+    conn->execute(QStringLiteral("COMMIT"), {});
+    conn->execute(QStringLiteral("BEGIN"), {});
+    conn->execute(QStringLiteral("DELETE FROM t"), {});
+    conn->execute(QStringLiteral("ROLLBACK"), {});
+    const auto ids = rows(*conn, QStringLiteral("SELECT id FROM t WHERE id >= 10 ORDER BY id"));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0][0].asInteger(), 10);
+    EXPECT_EQ(ids[1][0].asInteger(), 12);
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM t")).asInteger(), 6);
+}
+
+TEST_F(PostgresExecute, CursorsInterleaveCloseEarlyAndReportLateErrors)
+{
+    // Another statement while a cursor is being read: both go on.
+    auto outer = conn->execute(QStringLiteral("SELECT i FROM generate_series(1, 1000) i"), {});
+    qint64 sum = 0;
+    for (int k = 0; k < 3 && outer->next(); ++k)
+        sum += outer->value(0).asInteger();
+    auto inner = conn->execute(QStringLiteral("SELECT i FROM generate_series(1, 10) i"), {});
+    qint64 innerSum = 0;
+    while (inner->next())
+        innerSum += inner->value(0).asInteger();
+    while (outer->next())
+        sum += outer->value(0).asInteger();
+    EXPECT_EQ(innerSum, 55);
+    EXPECT_EQ(sum, 500500);
+
+    // Closed early, outside and inside a transaction block: the connection and
+    // the transaction stay usable, and the transaction keeps its work.
+    conn->execute(QStringLiteral("CREATE TABLE kept (id int)"), {});
+    for (const char *begin : {"", "BEGIN"}) {
+        SCOPED_TRACE(begin);
+        if (*begin)
+            conn->execute(QString::fromUtf8(begin), {});
+        conn->execute(QStringLiteral("INSERT INTO kept VALUES (1)"), {});
+        {
+            auto early = conn->execute(QStringLiteral("SELECT i FROM generate_series(1, 2000000) i"), {});
+            ASSERT_TRUE(early->next());
+        }
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT 1 + 1")).asInteger(), 2);
+        if (*begin)
+            conn->execute(QStringLiteral("COMMIT"), {});
+    }
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM kept")).asInteger(), 2);
+
+    // An error after some rows comes from next(), after the rows before it,
+    // also when the rest was moved aside for another statement.
+    for (bool interleave : {false, true}) {
+        SCOPED_TRACE(interleave);
+        auto cur = conn->execute(QStringLiteral("SELECT 10 / (400 - i) FROM generate_series(1, 1000) i"), {});
+        ASSERT_TRUE(cur->next());
+        if (interleave)
+            rows(*conn, QStringLiteral("SELECT 1"));
+        int read = 1;
+        try {
+            while (cur->next())
+                ++read;
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01476"))) << e.message().toStdString();
+        }
+        EXPECT_GE(read, 1);
+        EXPECT_LT(read, 400);
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT 3")).asInteger(), 3);
+    }
+
+    // A table changed under a prepared statement: it is prepared again.
+    conn->execute(QStringLiteral("CREATE TABLE shape (a int)"), {});
+    EXPECT_EQ(rows(*conn, QStringLiteral("SELECT * FROM shape")).size(), 0u);
+    conn->execute(QStringLiteral("ALTER TABLE shape ADD COLUMN b int"), {});
+    conn->execute(QStringLiteral("INSERT INTO shape VALUES (1, 2)"), {});
+    const auto r = rows(*conn, QStringLiteral("SELECT * FROM shape"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].size(), 2u);
+}
+
+// Resident memory of this process in kB.
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * 4 : -1;
+}
+
+TEST_F(PostgresExecute, AMillionRowsReadForwardInFlatMemory)
+{
+    auto cur = conn->execute(QStringLiteral("SELECT i, 'label ' || i, current_date FROM generate_series(1, 1000000) i"), {});
+    qint64 count = 0, sum = 0;
+    long base = 0, peak = 0;
+    while (cur->next()) {
+        sum += cur->value(0).asInteger();
+        if (cur->value(1).asString().isEmpty())
+            break;
+        if (++count == 1000)
+            base = residentKb();
+        if (count % 50000 == 0)
+            peak = std::max(peak, residentKb());
+    }
+    EXPECT_EQ(count, 1000000);
+    EXPECT_EQ(sum, 1000000LL * 1000001LL / 2);
+    // Held in memory the rows would take well over a hundred megabytes.
+    if (kMemoryFiguresMeaningful)
+        EXPECT_LT(peak - base, 8 * 1024) << "grew from " << base << " kB to " << peak << " kB";
+}
+
+TEST_F(PostgresExecute, AReaderInRepeatableReadKeepsItsSnapshotWhileAnotherInserts)
+{
+    conn->execute(QStringLiteral("CREATE TABLE labels (id int PRIMARY KEY, qty numeric(12,2))"), {});
+    conn->execute(QStringLiteral("INSERT INTO labels SELECT i, 1.5 FROM generate_series(1, 50000) i"), {});
+    auto writer = connect();
+
+    conn->execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"), {});
+    auto report = conn->execute(QStringLiteral("SELECT id, qty FROM labels ORDER BY id"), {});
+    qint64 count = 0;
+    double total = 0;
+    while (report->next()) {
+        total += report->value(1).asFloat();
+        if (++count == 100) {
+            writer->execute(QStringLiteral("INSERT INTO labels SELECT i, 2 FROM generate_series(50001, 51000) i"), {});
+            EXPECT_EQ(writer->rowsAffected(), 1000);
+        }
+    }
+    EXPECT_EQ(count, 50000);
+    EXPECT_DOUBLE_EQ(total, 75000);
+    // Totals of the same snapshot agree with the rows read.
+    const auto sums = rows(*conn, QStringLiteral("SELECT count(*), sum(qty) FROM labels"));
+    EXPECT_EQ(sums[0][0].asInteger(), count);
+    EXPECT_DOUBLE_EQ(sums[0][1].asFloat(), total);
+    conn->execute(QStringLiteral("COMMIT"), {});
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM labels")).asInteger(), 51000);
+}
+
+} // namespace

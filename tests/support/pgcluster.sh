@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A private PostgreSQL cluster for the server tests: initdb into DIR, listening
+# only on a Unix socket in DIR (no TCP port to collide with), owned by an
+# unprivileged user when run as root (the server refuses to run as root).
+#   pgcluster.sh start DIR   stops a server left behind in DIR, then starts a fresh one
+#   pgcluster.sh stop DIR    stops it (fast shutdown) and removes DIR
+# The tests connect with host=DIR/socket dbname=postgres user=orvex_test and the
+# password in DIR/password, made up afresh for every cluster (never a fixed one).
+set -euo pipefail
+
+cmd=${1:-}
+dir=${2:-}
+if [ -z "$cmd" ] || [ -z "$dir" ]; then
+  echo "usage: pgcluster.sh start|stop DIR" >&2
+  exit 2
+fi
+
+bindir=${PG_BINDIR:-}
+if [ -z "$bindir" ]; then
+  for d in /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin; do
+    if [ -x "$d/pg_ctl" ]; then bindir=$d; break; fi
+  done
+fi
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+
+stop() {
+  if [ -n "$bindir" ] && [ -f "$dir/data/postmaster.pid" ]; then
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w -t 20 stop >/dev/null 2>&1 || true
+  fi
+}
+
+case "$cmd" in
+start)
+  if [ -z "$bindir" ]; then
+    echo "pgcluster: no PostgreSQL server binaries (pg_ctl) found; install postgresql-15 (scripts/install-deps.sh)" >&2
+    exit 1
+  fi
+  stop
+  rm -rf "$dir"
+  mkdir -p "$dir/socket"
+  (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password")
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$dir"
+  fi
+  log=$dir/server.log
+  if ! as_owner "$bindir/initdb" -D "$dir/data" -U orvex_test --auth=scram-sha-256 \
+        --pwfile="$dir/password" -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1; then
+    echo "pgcluster: initdb into $dir/data failed:" >&2
+    tail -n 20 "$dir/initdb.log" >&2
+    exit 1
+  fi
+  # No TCP listener, fsync off (a throw-away cluster), small shared memory.
+  if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$log" -w -t 30 \
+        -o "-c listen_addresses='' -c unix_socket_directories='$dir/socket' -c fsync=off \
+            -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=32MB \
+            -c max_connections=30 -c deadlock_timeout=200ms" start >/dev/null 2>&1; then
+    echo "pgcluster: the server in $dir/data did not start:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  ;;
+stop)
+  stop
+  rm -rf "$dir"
+  ;;
+*)
+  echo "usage: pgcluster.sh start|stop DIR" >&2
+  exit 2
+  ;;
+esac
