@@ -759,6 +759,11 @@ int Document::pageCount()
 
 const Page *Document::page(int index)
 {
+    return sharedPage(index).get();
+}
+
+std::shared_ptr<const Page> Document::sharedPage(int index)
+{
     if (index < 0)
         return nullptr;
     while (size_t(index) >= m_pages.size() && produceNextPage()) {
@@ -766,6 +771,8 @@ const Page *Document::page(int index)
     if (size_t(index) >= m_pages.size())
         return nullptr;
     if (!m_pages[size_t(index)]) {
+        if (!m_seekable)
+            return nullptr; // released, and the rows cannot go back for it
         // Dropped: lay it out again from its checkpoint on a copy of the producer.
         Producer replay(*m_producer);
         replay.restore(m_checkpoints[size_t(index)], index + 1);
@@ -773,7 +780,20 @@ const Page *Document::page(int index)
             replay.step();
         ++m_reproduced;
     }
-    return m_pages[size_t(index)].get();
+    return m_pages[size_t(index)];
+}
+
+void Document::release(int before)
+{
+    before = std::min(before, int(m_pages.size()));
+    for (int i = m_released; i < before; ++i)
+        if (m_pages[size_t(i)]) {
+            m_keptBytes -= m_pages[size_t(i)]->bytes();
+            m_pages[size_t(i)].reset();
+        }
+    m_released = std::max(m_released, before);
+    while (!m_keptOrder.empty() && !m_pages[size_t(m_keptOrder.front())])
+        m_keptOrder.pop_front();
 }
 
 double Document::widthMm(const Page &page, const TextRun &run) const

@@ -39,6 +39,13 @@ public:
     // 0-based; produces as far as needed; nullptr beyond the last page. The
     // pointer stays valid until the next call that produces or reproduces pages.
     const Page *page(int index);
+    // The same page, kept alive for as long as the caller holds it (a device
+    // working on it on another thread while later pages are laid out).
+    std::shared_ptr<const Page> sharedPage(int index);
+    // The caller is done with the pages before `before` (a device writing the
+    // report straight through): they are dropped now. With rows that cannot
+    // seek they cannot be laid out again, and page() gives nullptr for them.
+    void release(int before);
     // Lays out one more page; false when the report is complete.
     bool produceNextPage();
     void produceAll();
@@ -77,6 +84,7 @@ private:
     // among kept pages, a walk over a long report lays pages out again.
     size_t m_budget = size_t(16) << 20;
     bool m_seekable = false;
+    int m_released = 0; // pages before it were given up by release()
     int m_reproduced = 0;
     std::shared_ptr<RowSource> m_rows;
     std::unique_ptr<Producer> m_producer;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <memory>
+#include <mutex>
 
 namespace report {
 
@@ -55,6 +56,9 @@ FontFace::FontFace(const QString &family, bool bold, bool italic)
 
 FontFace::Glyph FontFace::slowGlyph(char16_t c) const
 {
+    // Faces are shared by the layout and the PDF writer's thread.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     auto it = m_other.constFind(c);
     if (it != m_other.constEnd())
         return *it;

@@ -9,6 +9,8 @@
 #include <QPageSize>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -85,18 +87,22 @@ private:
     QString m_error;
 };
 
-// Deflates and writes page jobs on a thread of its own, in the order given;
-// a few pages queue at most, so memory stays flat.
+// Turns pages into their objects, deflates and writes them on a thread of its
+// own, in the order given, while the calling thread lays out the next ones; a
+// few pages queue at most, so memory stays flat. The page streams are made on
+// this thread alone (they note the glyphs each font uses), so the bytes are
+// those of one thread.
 class WriterThread {
 public:
-    WriterThread(Sink &sink, int level) : m_sink(sink), m_level(level), m_thread([this] { loop(); }) {}
+    using Work = std::function<void(const Page &)>;
+    WriterThread(Sink &sink, Work work) : m_sink(sink), m_work(std::move(work)), m_thread([this] { loop(); }) {}
     ~WriterThread() { finish(); }
 
-    void push(PageJob job)
+    void push(std::shared_ptr<const Page> page)
     {
         std::unique_lock lock(m_mutex);
         m_space.wait(lock, [&] { return m_queue.size() < kQueued; });
-        m_queue.push_back(std::move(job));
+        m_queue.push_back(std::move(page));
         m_ready.notify_one();
     }
     // Writes what is queued and ends the thread.
@@ -117,18 +123,18 @@ private:
     void loop()
     {
         for (;;) {
-            PageJob job;
+            std::shared_ptr<const Page> page;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [&] { return !m_queue.empty() || m_done; });
                 if (m_queue.empty())
                     return;
-                job = std::move(m_queue.front());
+                page = std::move(m_queue.front());
                 m_queue.pop_front();
             }
             m_space.notify_one();
             try {
-                m_sink.write(job, m_level);
+                m_work(*page);
             } catch (const std::bad_alloc &) {
                 m_sink.fail(QStringLiteral("out of memory"));
             }
@@ -136,10 +142,10 @@ private:
     }
 
     Sink &m_sink;
-    int m_level;
+    Work m_work;
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;
-    std::deque<PageJob> m_queue;
+    std::deque<std::shared_ptr<const Page>> m_queue;
     bool m_done = false;
     std::thread m_thread;
 };
@@ -506,19 +512,31 @@ int Writer::run(QIODevice &out, const PageCallback &onPage, QString *error)
     Sink sink(out);
     sink.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     {
+        auto write = [&](const Page &p) {
+            PageJob job;
+            page(p, job);
+            sink.write(job, m_options.compression);
+        };
         std::unique_ptr<WriterThread> thread;
         if (m_options.parallel)
-            thread = std::make_unique<WriterThread>(sink, m_options.compression);
+            thread = std::make_unique<WriterThread>(sink, write);
         for (int i = 0;; ++i) {
-            const Page *p = m_doc.page(i);
+            std::shared_ptr<const Page> p = m_doc.sharedPage(i);
+            if (!p && i < m_doc.pagesProduced()) {
+                // Released by an earlier write, and the rows cannot go back.
+                sink.fail(QStringLiteral("the pages were written once already and cannot be laid out again"));
+                break;
+            }
             if (!p)
                 break;
-            PageJob job;
-            page(*p, job);
             if (thread)
-                thread->push(std::move(job));
+                thread->push(std::move(p));
             else
-                sink.write(job, m_options.compression);
+                write(*p);
+            // Written straight through: no page is asked for again, so the
+            // document need not keep them (rows read forward only would
+            // otherwise hold every page to the end).
+            m_doc.release(i + 1);
             if (onPage && !onPage(i + 1))
                 return kPaintingStopped;
         }

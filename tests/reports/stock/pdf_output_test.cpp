@@ -234,3 +234,67 @@ TEST_F(PdfOutputTest, StopWritesNothingAndDeviceFailureThrows)
         }
     }
 }
+
+namespace {
+
+// Rows read once, forward, as a query without a spool gives them.
+class ForwardRows : public RowSource {
+public:
+    explicit ForwardRows(std::shared_ptr<VectorRowSource> rows) : m_rows(std::move(rows)) {}
+    int columnCount() const override { return m_rows->columnCount(); }
+    QString columnName(int col) const override { return m_rows->columnName(col); }
+    void rewind() override { m_rows->rewind(); }
+    bool next() override { return m_rows->next(); }
+    Value value(int col) const override { return m_rows->value(col); }
+
+private:
+    std::shared_ptr<VectorRowSource> m_rows;
+};
+
+} // namespace
+
+// Written straight through, the document gives up each page once written, on
+// either thread arrangement and whether its rows seek or not; the file is the
+// same as from a document that kept every page.
+TEST_F(PdfOutputTest, WrittenThroughDocumentHoldsNoPages)
+{
+    auto kept = layouts.ppRelatorioAnalitico.run(analyticalRows(400));
+    ASSERT_GE(kept->pageCount(), 6);
+    QByteArray expected;
+    {
+        // A QPdfWriter rendering first: every page is kept and read again.
+        writeThroughQPdfWriter(*kept, dir.filePath(QStringLiteral("kept-qt.pdf")));
+        QBuffer buf(&expected);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_EQ(writePdfPages(*kept, buf), kept->pageCount());
+    }
+    for (bool forward : {false, true})
+        for (bool parallel : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "forward " << forward << " parallel " << parallel);
+            std::shared_ptr<RowSource> rows = analyticalRows(400);
+            if (forward)
+                rows = std::make_shared<ForwardRows>(std::static_pointer_cast<VectorRowSource>(rows));
+            auto doc = layouts.ppRelatorioAnalitico.run(rows);
+            size_t held = 0;
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            const int pages = writePdfPages(*doc, buf, [&](int) { held = std::max(held, doc->bytes()); return true; },
+                                            {parallel, 3});
+            EXPECT_EQ(pages, kept->pageCount());
+            EXPECT_EQ(held, 0u);
+            EXPECT_EQ(doc->bytes(), 0u);
+            EXPECT_EQ(bytes, expected);
+
+            // Writing again: rows that seek lay the pages out anew; rows that
+            // cannot fail the write rather than give a file without pages.
+            QByteArray again;
+            QBuffer buf2(&again);
+            buf2.open(QIODevice::WriteOnly);
+            QString error;
+            EXPECT_EQ(writePdfPages(*doc, buf2, {}, {parallel, 3}, &error), forward ? -1 : pages);
+            EXPECT_EQ(error.isEmpty(), !forward);
+            if (!forward)
+                EXPECT_EQ(again, expected);
+        }
+}
