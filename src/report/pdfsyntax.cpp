@@ -4,18 +4,57 @@
 
 namespace report::pdf {
 
+namespace {
+
+// One deflate state per thread and level, reset between streams: setting one
+// up costs some 300 KB of allocation and clearing, once per page otherwise.
+// The bytes are those of compress2().
+class Deflater {
+public:
+    ~Deflater()
+    {
+        if (m_level)
+            deflateEnd(&m_z);
+    }
+    z_stream *get(int level)
+    {
+        if (m_level == level && deflateReset(&m_z) == Z_OK)
+            return &m_z;
+        if (m_level)
+            deflateEnd(&m_z);
+        m_level = 0;
+        m_z = {};
+        if (deflateInit(&m_z, level) != Z_OK)
+            return nullptr;
+        m_level = level;
+        return &m_z;
+    }
+
+private:
+    z_stream m_z{};
+    int m_level = 0; // 0: none set up
+};
+
+} // namespace
+
 bool deflateInto(std::string &out, std::string_view data, int level)
 {
+    thread_local Deflater deflater;
+    z_stream *z = deflater.get(level);
+    if (!z)
+        return false;
     const size_t start = out.size();
-    uLongf room = compressBound(uLong(data.size()));
+    const uLong room = deflateBound(z, uLong(data.size()));
     out.resize(start + room);
-    if (compress2(reinterpret_cast<Bytef *>(out.data() + start), &room, reinterpret_cast<const Bytef *>(data.data()),
-                  uLong(data.size()), level)
-        != Z_OK) {
+    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z->avail_in = uInt(data.size());
+    z->next_out = reinterpret_cast<Bytef *>(out.data() + start);
+    z->avail_out = uInt(room);
+    if (deflate(z, Z_FINISH) != Z_STREAM_END) {
         out.resize(start);
         return false;
     }
-    out.resize(start + room);
+    out.resize(start + z->total_out);
     return true;
 }
 

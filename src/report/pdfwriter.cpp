@@ -5,6 +5,7 @@
 #include "report/pdfsyntax.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
 #include <QPageSize>
 #include <condition_variable>
@@ -370,34 +371,61 @@ void Writer::page(const Page &page, PageJob &job)
         const double size = m_doc.font(r.font).pointSize, tfs = size * 64;
         double exact = r.xMm() * kPointsPerMm; // points, as the painter adds them up
         double pen = double(startX);          // text space units, as a reader adds them up
+        const QStringView text = page.textView(r, buf);
+        // At most 4 bytes of glyph id and 30 of adjustment per character:
+        // written through a pointer, the string is cut to size at the end.
+        const size_t at = s.size();
+        s.resize(at + 8 + size_t(text.size()) * 34);
+        char *o = s.data() + at;
+        *o++ = '[';
+        *o++ = '(';
         bool first = true;
-        s += "[(";
-        for (QChar c : page.textView(r, buf)) {
+        for (QChar c : text) {
             const FontFace::Glyph g = face.glyph(c.unicode());
             if (!first) {
                 const double off = pen - double(static_cast<long long>(exact * 64));
                 if (std::abs(off) > 1e-6) {
-                    const double n = std::round(off * 1000 / tfs * 1e6) / 1e6;
-                    s += ')';
-                    appendNum(s, n, 6);
-                    s += '(';
-                    pen -= n * tfs / 1000;
+                    // The adjustment in millionths (TJ numbers have six places).
+                    long long q = std::llround(off * 1000 / tfs * 1e6);
+                    pen -= double(q) / 1e6 * tfs / 1000;
+                    *o++ = ')';
+                    if (q < 0) {
+                        *o++ = '-';
+                        q = -q;
+                    }
+                    o = std::to_chars(o, o + 20, q / 1000000).ptr;
+                    if (long long frac = q % 1000000) {
+                        int digits = 6;
+                        while (frac % 10 == 0) {
+                            frac /= 10;
+                            --digits;
+                        }
+                        *o++ = '.';
+                        for (int i = digits - 1; i >= 0; --i, frac /= 10)
+                            o[i] = char('0' + frac % 10);
+                        o += digits;
+                    }
+                    *o++ = '(';
                 }
             }
             first = false;
             font.use(g.index, g.advance, c.unicode());
             for (const char b : {char(g.index >> 8), char(g.index)}) {
+                if (b == '\r') {
+                    *o++ = '\\';
+                    *o++ = 'r';
+                    continue;
+                }
                 if (b == '(' || b == ')' || b == '\\')
-                    s += '\\';
-                if (b == '\r')
-                    s += "\\r";
-                else
-                    s += b;
+                    *o++ = '\\';
+                *o++ = b;
             }
             pen += double(PdfFont::roundedWidth(g.advance)) * tfs / 1000;
             exact += g.advance * size;
         }
-        s += ")]TJ\n";
+        for (const char c : {')', ']', 'T', 'J', '\n'})
+            *o++ = c;
+        s.resize(size_t(o - s.data()));
     };
     // Text: points, y downwards, under the very matrices QPdfWriter has always
     // written (text extraction lays columns out from positions compared to
