@@ -4,6 +4,7 @@
 // and the subset font program cut by HarfBuzz with the glyph ids kept, so page
 // streams can be written before the last glyph is known.
 #include "report/fonts.h"
+#include "report/pdfsyntax.h"
 #include <QString>
 #include <cmath>
 #include <string>
@@ -21,7 +22,7 @@ public:
 
     int object() const { return m_first; }
     // A glyph's width in the W array: thousandths of an em, rounded.
-    static long roundedWidth(float advanceEm) { return std::lround(double(advanceEm) * 1000.0); }
+    static long roundedWidth(float advanceEm) { return long(pdf::roundHalfAway(double(advanceEm) * 1000.0)); }
     // Notes a glyph drawn for character c; its width comes from the face.
     void use(quint32 glyph, float advanceEm, char16_t c)
     {

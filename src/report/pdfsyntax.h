@@ -16,6 +16,15 @@ inline void appendInt(std::string &s, long long v)
     s.append(buf, r.ptr);
 }
 
+// std::llround for |x| < 2^52 (half away from zero), without the call: page
+// streams round a few numbers per glyph.
+inline long long roundHalfAway(double x)
+{
+    const long long t = static_cast<long long>(x);
+    const double f = x - double(t);
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
 // Fixed notation with at most `decimals` (0..8) places, trailing zeros
 // dropped; rounded half away from zero. Page streams print a few numbers per
 // glyph, so this stays clear of the general formatter.
@@ -29,7 +38,7 @@ inline void appendNum(std::string &s, double v, int decimals = 2)
         s.append(buf, r.ptr);
         return;
     }
-    long long n = std::llround(scaled);
+    long long n = roundHalfAway(scaled);
     if (n < 0) {
         s.push_back('-');
         n = -n;

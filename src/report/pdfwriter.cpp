@@ -370,7 +370,12 @@ void Writer::page(const Page &page, PageJob &job)
     auto glyphs = [&](const TextRun &r, const FontFace &face, PdfFont &font, long long startX) {
         const double size = m_doc.font(r.font).pointSize, tfs = size * 64;
         double exact = r.xMm() * kPointsPerMm; // points, as the painter adds them up
-        double pen = double(startX);          // text space units, as a reader adds them up
+        // Where a reader has the pen, counted exactly: startX (1/64 pt) plus
+        // `drift` in millionths of the thousandths of an em that widths and
+        // TJ adjustments are given in.
+        const double perUnit = 1e9 / tfs; // millionths of a thousandth per 1/64 pt
+        const double least = 1e-6 * perUnit;
+        long long drift = 0;
         const QStringView text = page.textView(r, buf);
         // At most 4 bytes of glyph id and 30 of adjustment per character:
         // written through a pointer, the string is cut to size at the end.
@@ -383,11 +388,11 @@ void Writer::page(const Page &page, PageJob &job)
         for (QChar c : text) {
             const FontFace::Glyph g = face.glyph(c.unicode());
             if (!first) {
-                const double off = pen - double(static_cast<long long>(exact * 64));
-                if (std::abs(off) > 1e-6) {
+                const double off = double(startX - static_cast<long long>(exact * 64)) * perUnit + double(drift);
+                if (std::abs(off) > least) {
                     // The adjustment in millionths (TJ numbers have six places).
-                    long long q = std::llround(off * 1000 / tfs * 1e6);
-                    pen -= double(q) / 1e6 * tfs / 1000;
+                    long long q = pdf::roundHalfAway(off);
+                    drift -= q;
                     *o++ = ')';
                     if (q < 0) {
                         *o++ = '-';
@@ -420,7 +425,7 @@ void Writer::page(const Page &page, PageJob &job)
                     *o++ = '\\';
                 *o++ = b;
             }
-            pen += double(PdfFont::roundedWidth(g.advance)) * tfs / 1000;
+            drift += PdfFont::roundedWidth(g.advance) * 1000000LL;
             exact += g.advance * size;
         }
         for (const char c : {')', ']', 'T', 'J', '\n'})
