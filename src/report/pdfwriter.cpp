@@ -5,6 +5,7 @@
 #include "report/pdfsyntax.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <QPageSize>
@@ -59,10 +60,10 @@ public:
     }
     bool flush()
     {
-        if (!m_buf.empty() && m_error.isEmpty() && m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
-            m_error = m_out.errorString().isEmpty() ? QStringLiteral("write failed") : m_out.errorString();
+        if (!m_buf.empty() && !m_failed && m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+            fail(m_out.errorString().isEmpty() ? QStringLiteral("write failed") : m_out.errorString());
         m_buf.clear();
-        return m_error.isEmpty();
+        return !m_failed;
     }
     void write(PageJob &job, int level)
     {
@@ -70,13 +71,17 @@ public:
             object(number, bytes);
         object(job.contentObject, pdf::streamObject(job.contentObject, {}, job.content, level));
     }
+    // From any stage; the first reason is kept.
     void fail(const QString &why)
     {
-        if (m_error.isEmpty())
+        std::lock_guard lock(m_errorMutex);
+        if (!m_failed)
             m_error = why;
+        m_failed = true;
     }
     qint64 pos() const { return m_pos; }
     qint64 offset(int number) const { return size_t(number) < m_offsets.size() ? m_offsets[size_t(number)] : -1; }
+    // Read once the stages have ended.
     const QString &error() const { return m_error; }
 
 private:
@@ -85,28 +90,32 @@ private:
     std::string m_buf;
     qint64 m_pos = 0;
     std::vector<qint64> m_offsets;
+    std::mutex m_errorMutex;
+    std::atomic<bool> m_failed{false};
     QString m_error;
 };
 
-// Turns pages into their objects, deflates and writes them on a thread of its
-// own, in the order given, while the calling thread lays out the next ones; a
-// few pages queue at most, so memory stays flat. The page streams are made on
-// this thread alone (they note the glyphs each font uses), so the bytes are
-// those of one thread.
-class WriterThread {
+// One stage of the writing pipeline: a thread of its own doing `work` on each
+// item, in the order given; a few items queue at most, so memory stays flat.
+// Pages are turned into their objects on one stage (they note the glyphs each
+// font uses, and number objects, in page order) and deflated and written on
+// the next, so the bytes are those of one thread; with layout on the calling
+// thread the two cores share three stages.
+template <typename Item>
+class Stage {
 public:
-    using Work = std::function<void(const Page &)>;
-    WriterThread(Sink &sink, Work work) : m_sink(sink), m_work(std::move(work)), m_thread([this] { loop(); }) {}
-    ~WriterThread() { finish(); }
+    using Work = std::function<void(Item &)>;
+    Stage(Sink &sink, Work work) : m_sink(sink), m_work(std::move(work)), m_thread([this] { loop(); }) {}
+    ~Stage() { finish(); }
 
-    void push(std::shared_ptr<const Page> page)
+    void push(Item item)
     {
         std::unique_lock lock(m_mutex);
         m_space.wait(lock, [&] { return m_queue.size() < kQueued; });
-        m_queue.push_back(std::move(page));
+        m_queue.push_back(std::move(item));
         m_ready.notify_one();
     }
-    // Writes what is queued and ends the thread.
+    // Works off what is queued and ends the thread.
     void finish()
     {
         {
@@ -124,18 +133,18 @@ private:
     void loop()
     {
         for (;;) {
-            std::shared_ptr<const Page> page;
+            Item item;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [&] { return !m_queue.empty() || m_done; });
                 if (m_queue.empty())
                     return;
-                page = std::move(m_queue.front());
+                item = std::move(m_queue.front());
                 m_queue.pop_front();
             }
             m_space.notify_one();
             try {
-                m_work(*page);
+                m_work(item);
             } catch (const std::bad_alloc &) {
                 m_sink.fail(QStringLiteral("out of memory"));
             }
@@ -146,7 +155,7 @@ private:
     Work m_work;
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;
-    std::deque<std::shared_ptr<const Page>> m_queue;
+    std::deque<Item> m_queue;
     bool m_done = false;
     std::thread m_thread;
 };
@@ -550,9 +559,24 @@ int Writer::run(QIODevice &out, const PageCallback &onPage, QString *error)
             page(p, job);
             sink.write(job, m_options.compression);
         };
-        std::unique_ptr<WriterThread> thread;
-        if (m_options.parallel)
-            thread = std::make_unique<WriterThread>(sink, write);
+        std::unique_ptr<Stage<PageJob>> writing;
+        std::unique_ptr<Stage<std::shared_ptr<const Page>>> thread;
+        if (m_options.parallel) {
+            writing = std::make_unique<Stage<PageJob>>(sink, [&](PageJob &job) { sink.write(job, m_options.compression); });
+            thread = std::make_unique<Stage<std::shared_ptr<const Page>>>(sink, [&](std::shared_ptr<const Page> &p) {
+                PageJob job;
+                page(*p, job);
+                p.reset();
+                writing->push(std::move(job));
+            });
+        }
+        // The pages' stage ends before the writing one it feeds.
+        auto finish = [&] {
+            if (thread)
+                thread->finish();
+            if (writing)
+                writing->finish();
+        };
         for (int i = 0;; ++i) {
             std::shared_ptr<const Page> p = m_doc.sharedPage(i);
             if (!p && i < m_doc.pagesProduced()) {
@@ -570,9 +594,12 @@ int Writer::run(QIODevice &out, const PageCallback &onPage, QString *error)
             // document need not keep them (rows read forward only would
             // otherwise hold every page to the end).
             m_doc.release(i + 1);
-            if (onPage && !onPage(i + 1))
+            if (onPage && !onPage(i + 1)) {
+                finish();
                 return kPaintingStopped;
+            }
         }
+        finish();
     }
     if (!sink.error().isEmpty()) {
         if (error)
