@@ -17,10 +17,10 @@ Cluster &state()
 
 QString script() { return QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/pgcluster.sh"); }
 
-QString runScript(const QString &cmd, const QString &dir)
+QString runScript(const QString &cmd, const QString &dir, const QStringList &more = {})
 {
     QProcess p;
-    p.start(script(), {cmd, dir});
+    p.start(script(), QStringList{cmd, dir} + more);
     if (!p.waitForFinished(120000))
         return QStringLiteral("pgcluster.sh %1 %2 did not finish").arg(cmd, dir);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -32,7 +32,8 @@ bool readCluster(const QString &dir)
 {
     Cluster &c = state();
     QFile pw(dir + QStringLiteral("/password"));
-    if (!QFile::exists(dir + QStringLiteral("/socket/.s.PGSQL.5432")) || !pw.open(QIODevice::ReadOnly))
+    if (!QFile::exists(dir + QStringLiteral("/socket/.s.PGSQL.5432")) || !QFile::exists(dir + QStringLiteral("/data/postmaster.pid"))
+        || !pw.open(QIODevice::ReadOnly))
         return false;
     c.dir = dir;
     c.socket = dir + QStringLiteral("/socket");
@@ -44,11 +45,10 @@ class ClusterEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        // The ctest fixture's cluster when it runs; otherwise one of our own.
-        if (readCluster(QStringLiteral(ORVEX_BINARY_DIR "/pgcluster")))
-            return;
         m_own = QStringLiteral(ORVEX_BINARY_DIR "/pgcluster-%1").arg(getpid());
-        const QString err = runScript(QStringLiteral("start"), m_own);
+        // Stopped at the end of the run, and by the script's watcher should
+        // this process end by a signal or a crash.
+        const QString err = runScript(QStringLiteral("start"), m_own, {QString::number(getpid())});
         if (!err.isEmpty() || !readCluster(m_own))
             state().failure = QStringLiteral("the private PostgreSQL cluster could not start: ") +
                               (err.isEmpty() ? QStringLiteral("no socket in ") + m_own : err);

@@ -1,8 +1,9 @@
 #pragma once
-// The private PostgreSQL cluster the server tests run against. Under ctest a
-// fixture starts it in the build directory before these tests and stops it
-// after them; a test program run by hand starts one of its own and stops it
-// at its end. When no server can be had, every test fails with the reason.
+// The private PostgreSQL cluster the server tests run against: the test
+// program starts it in the build directory before its first test and stops it
+// after its last; the cluster script's watcher stops it should the program end
+// by a signal or a crash. When no server can be had, every test fails with the
+// reason.
 #include "db/connection.h"
 #include <gtest/gtest.h>
 

@@ -2,16 +2,20 @@
 # A private PostgreSQL cluster for the server tests: initdb into DIR, listening
 # only on a Unix socket in DIR (no TCP port to collide with), owned by an
 # unprivileged user when run as root (the server refuses to run as root).
-#   pgcluster.sh start DIR   stops a server left behind in DIR, then starts a fresh one
-#   pgcluster.sh stop DIR    stops it (fast shutdown) and removes DIR
+#   pgcluster.sh start DIR [PID]         stops a server left behind in DIR, then starts
+#       a fresh one; with PID (the test program), it is stopped when that process
+#       ends, however it ends (normal end, failure, signal, crash)
+#   pgcluster.sh stop DIR [SERVERPID]    stops it (immediate shutdown) and removes DIR;
+#       with SERVERPID only if that server still runs there (not a newer one)
 # The tests connect with host=DIR/socket dbname=postgres user=orvex_test and the
 # password in DIR/password, made up afresh for every cluster (never a fixed one).
 set -euo pipefail
 
 cmd=${1:-}
 dir=${2:-}
+owner=${3:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: pgcluster.sh start|stop DIR" >&2
+  echo "usage: pgcluster.sh start DIR [PID] | stop DIR" >&2
   exit 2
 fi
 
@@ -31,6 +35,11 @@ as_owner() {
 }
 
 stop() {
+  # A watcher left by an earlier start must not stop the cluster that follows.
+  if [ -f "$dir/watcher.pid" ]; then
+    w=$(cat "$dir/watcher.pid")
+    if [ -n "$w" ] && [ "$w" != "$$" ]; then kill "$w" 2>/dev/null || true; fi
+  fi
   if [ -n "$bindir" ] && [ -f "$dir/data/postmaster.pid" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w -t 20 stop >/dev/null 2>&1 || true
   fi
@@ -65,13 +74,22 @@ start)
     tail -n 20 "$log" >&2
     exit 1
   fi
+  if [ -n "$owner" ]; then
+    server=$(head -n 1 "$dir/data/postmaster.pid")
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; exec "$2" stop "$3" "$4"' watcher \
+      "$owner" "$(readlink -f "$0")" "$dir" "$server" </dev/null >/dev/null 2>&1 &
+    echo $! >"$dir/watcher.pid"
+  fi
   ;;
 stop)
+  if [ -n "${3:-}" ] && [ "$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null)" != "$3" ]; then
+    exit 0 # a newer cluster took the directory over
+  fi
   stop
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: pgcluster.sh start|stop DIR" >&2
+  echo "usage: pgcluster.sh start DIR [PID] | stop DIR" >&2
   exit 2
   ;;
 esac
