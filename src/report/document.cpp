@@ -2,8 +2,11 @@
 
 #include "platform/format.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 
@@ -129,6 +132,17 @@ private:
     std::vector<int> m_sumReset; // group index, -1 the whole report
     std::vector<int> m_sumSlot;  // the row slot each sum adds
     QString m_printText;
+    // Numbers and dates under a display format, by element and value: the
+    // same few dates and quantities recur down a long report, and formatting
+    // reads the picture anew each time.
+    struct FormatKey {
+        const Element *e;
+        quint64 bits;
+        bool date;
+        bool operator==(const FormatKey &o) const { return e == o.e && bits == o.bits && date == o.date; }
+    };
+    friend size_t qHash(const FormatKey &k, size_t seed) { return qHashMulti(seed, k.e, k.bits, k.date); }
+    mutable QHash<FormatKey, QString> m_formatted;
 
     bool m_started = false, m_finished = false, m_havePrev = false;
     Row m_cur, m_prev;
@@ -386,6 +400,22 @@ QString Producer::fieldText(const Element &e, const Value &v) const
         return {};
     if (e.blankWhenZero && v.type() != T::Text && v.toDouble() == 0)
         return {};
+    if (!e.displayFormat.isEmpty() && v.type() != T::Text) {
+        const double d = v.toDouble(); // what the formatting reads
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        const FormatKey key{&e, bits, v.type() == T::DateTime};
+        if (!std::isnan(d)) {
+            if (auto it = m_formatted.constFind(key); it != m_formatted.constEnd())
+                return *it;
+            if (m_formatted.size() >= 4096)
+                m_formatted.clear();
+            const QString text = v.type() == T::DateTime ? platform::FormatDateTime(e.displayFormat, d)
+                                                          : platform::FormatFloat(e.displayFormat, d);
+            m_formatted.insert(key, text);
+            return text;
+        }
+    }
     switch (v.type()) {
     case T::Null: return {};
     case T::Text: return v.text();

@@ -305,3 +305,30 @@ TEST_F(ProducerTest, DroppedPagesAreLaidOutAgainTheSame)
     EXPECT_EQ(texts(*kept, 2), texts(*whole, 2));
     EXPECT_EQ(kept->reproduced(), 0);
 }
+
+// Formatted values are remembered by element and value: a value seen again,
+// the same number as a date, or another element's picture, still print as
+// formatted afresh.
+TEST_F(ProducerTest, RepeatedValuesFormatAsTheFirstTime)
+{
+    const QString dateMask = QStringLiteral("dd/mm/yyyy"), numberMask = QStringLiteral("#,0.0");
+    Layout l;
+    l.detail.height = 5;
+    l.detail.field(QStringLiteral("X"), {0, 0, 30}, Font::arial(7)).format(dateMask);
+    l.detail.field(QStringLiteral("X"), {40, 0, 30}, Font::arial(7)).format(numberMask);
+    const std::vector<Value> values{Value::fromDateTime(46000), Value::fromFloat(46000), Value::fromDateTime(46000),
+                                    Value::fromInt(46000), Value::fromDateTime(46001), Value::fromFloat(46000)};
+    std::vector<std::vector<Value>> rows;
+    QStringList expected;
+    for (const Value &v : values) {
+        rows.push_back({v});
+        for (const QString &mask : {dateMask, numberMask})
+            expected << (v.type() == Value::Type::DateTime ? platform::FormatDateTime(mask, v.toDouble())
+                                                           : platform::FormatFloat(mask, v.toDouble()));
+    }
+    Report r(l);
+    auto doc = r.run(std::make_shared<VectorRowSource>(QStringList{QStringLiteral("x")}, rows));
+    EXPECT_EQ(texts(*doc, 0), expected);
+    EXPECT_EQ(expected[0], QStringLiteral("09/12/2025"));
+    EXPECT_NE(expected[2], expected[0]);
+}
