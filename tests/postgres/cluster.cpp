@@ -1,5 +1,7 @@
 #include "cluster.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
 #include <unistd.h>
@@ -45,7 +47,17 @@ class ClusterEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_own = QStringLiteral(ORVEX_BINARY_DIR "/pgcluster-%1").arg(getpid());
+        // Not in the build directory: the server runs as an unprivileged user
+        // when the tests run as root, and that user may not reach a build
+        // directory under a private home; a socket path also has to stay short.
+        QTemporaryDir dir((geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath()) + QStringLiteral("/orvex-pg-XXXXXX"));
+        if (!dir.isValid()) {
+            state().failure = QStringLiteral("the private PostgreSQL cluster could not start: no temporary directory: ") +
+                              dir.errorString();
+            return;
+        }
+        dir.setAutoRemove(false); // the script removes it when it stops the server
+        m_own = dir.path();
         // Stopped at the end of the run, and by the script's watcher should
         // this process end by a signal or a crash.
         const QString err = runScript(QStringLiteral("start"), m_own, {QString::number(getpid())});

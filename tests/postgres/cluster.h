@@ -1,6 +1,6 @@
 #pragma once
 // The private PostgreSQL cluster the server tests run against: the test
-// program starts it in the build directory before its first test and stops it
+// program starts it in a private temporary directory before its first test and stops it
 // after its last; the cluster script's watcher stops it should the program end
 // by a signal or a crash. When no server can be had, every test fails with the
 // reason.

@@ -52,8 +52,11 @@ start)
     exit 1
   fi
   stop
-  rm -rf "$dir"
-  mkdir -p "$dir/socket"
+  # The directory itself is the caller's (made private and unique by it): only
+  # its contents are replaced.
+  mkdir -p "$dir"
+  find "$dir" -mindepth 1 -delete
+  mkdir "$dir/socket"
   (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password")
   if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody:nogroup "$dir"
