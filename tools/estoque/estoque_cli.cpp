@@ -275,19 +275,15 @@ int run(const Options &o, const Hooks &hooks)
             platform::SafeFile *file = stage(o.pdf);
             auto rows = std::make_shared<forms::QueryRowSource>(q);
             std::shared_ptr<report::Document> doc = rep.run(rows);
-            while (doc->produceNextPage()) {
-                if (stopped())
-                    platform::Abort();
-                const int n = doc->pagesProduced();
-                if (n % 100 == 0 && hooks.progress)
-                    hooks.progress(QStringLiteral("laying out"), n, 0);
-            }
-            const int pages = doc->pageCount();
+            // Laid out and written in one pass: each page is given up once
+            // written, so memory stays flat over rows read forward only; the
+            // number of pages is known only at the end.
             report::writePdf(*doc, file->stagingPath(), [&](int painted) {
-                if (hooks.progress && (painted % 20 == 0 || painted == pages))
-                    hooks.progress(QStringLiteral("writing %1").arg(o.pdf), painted, pages);
+                if (hooks.progress && painted % 100 == 0)
+                    hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
                 return !stopped();
             });
+            const int pages = doc->pageCount();
             done << QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(pages);
         }
         if (!o.xlsx.isEmpty()) {
