@@ -344,8 +344,9 @@ int main(int argc, char **argv)
         sizes << a.toLongLong();
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
-    std::printf("Rows read forward only, as the query rows of the preview and orvex-estoque: the document keeps\n"
-                "every page (MB pages). \"-seekable\": rows that can seek, so pages over the budget are dropped.\n"
+    std::printf("Rows read forward only, as the query rows of orvex-estoque; the PDF is written straight through, so\n"
+                "the document gives up each page once written (MB pages: what it holds at the end; the floor's, every\n"
+                "page). \"-seekable\": rows that can seek, as the preview's spooled query rows.\n"
                 "Peak: resident high-water mark; the floor's counts its drawing only (its layout is freed first).\n"
                 "First page: laid out and drawn (the report into a PDF of its own, left out of the total time;\n"
                 "the floor and ReportLab into their output). Logo: the same 300 x 100 bitmap in all three.\n");

@@ -408,11 +408,12 @@ QString Producer::fieldText(const Element &e, const Value &v) const
         if (!std::isnan(d)) {
             if (auto it = m_formatted.constFind(key); it != m_formatted.constEnd())
                 return *it;
-            if (m_formatted.size() >= 4096)
-                m_formatted.clear();
             const QString text = v.type() == T::DateTime ? platform::FormatDateTime(e.displayFormat, d)
                                                           : platform::FormatFloat(e.displayFormat, d);
-            m_formatted.insert(key, text);
+            // Full: the values met first stay (running totals, all different,
+            // would otherwise push out the dates and quantities that recur).
+            if (m_formatted.size() < 4096)
+                m_formatted.insert(key, text);
             return text;
         }
     }

@@ -113,7 +113,9 @@ public:
         std::unique_lock lock(m_mutex);
         m_space.wait(lock, [&] { return m_queue.size() < kQueued; });
         m_queue.push_back(std::move(item));
-        m_ready.notify_one();
+        // Only an empty queue has the thread waiting.
+        if (m_queue.size() == 1)
+            m_ready.notify_one();
     }
     // Works off what is queued and ends the thread.
     void finish()
@@ -128,7 +130,7 @@ public:
     }
 
 private:
-    static constexpr size_t kQueued = 4;
+    static constexpr size_t kQueued = 8;
 
     void loop()
     {
@@ -140,9 +142,11 @@ private:
                 if (m_queue.empty())
                     return;
                 item = std::move(m_queue.front());
+                // Only a full queue has the pushing thread waiting.
+                if (m_queue.size() == kQueued)
+                    m_space.notify_one();
                 m_queue.pop_front();
             }
-            m_space.notify_one();
             try {
                 m_work(item);
             } catch (const std::bad_alloc &) {
