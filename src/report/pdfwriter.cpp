@@ -384,10 +384,13 @@ void Writer::page(const Page &page, PageJob &job)
         const double size = m_doc.font(r.font).pointSize, tfs = size * 64;
         double exact = r.xMm() * kPointsPerMm; // points, as the painter adds them up
         // Where a reader has the pen, counted exactly: startX (1/64 pt) plus
-        // `drift` in millionths of the thousandths of an em that widths and
-        // TJ adjustments are given in.
-        const double perUnit = 1e9 / tfs; // millionths of a thousandth per 1/64 pt
-        const double least = 1e-6 * perUnit;
+        // `drift` in the units of the TJ adjustments: thousandths of the
+        // thousandths of an em that widths are given in. Finer places would
+        // move a glyph by less than a millionth of a point, and every page
+        // would carry them.
+        constexpr int kPlaces = 3;
+        constexpr long long kScale = 1000;
+        const double perUnit = 1000.0 * kScale / tfs; // adjustment units per 1/64 pt
         long long drift = 0;
         const QStringView text = page.textView(r, buf);
         // At most 4 bytes of glyph id and 30 of adjustment per character:
@@ -402,18 +405,16 @@ void Writer::page(const Page &page, PageJob &job)
             const FontFace::Glyph g = face.glyph(c.unicode());
             if (!first) {
                 const double off = double(startX - static_cast<long long>(exact * 64)) * perUnit + double(drift);
-                if (std::abs(off) > least) {
-                    // The adjustment in millionths (TJ numbers have six places).
-                    long long q = pdf::roundHalfAway(off);
+                if (long long q = pdf::roundHalfAway(off)) {
                     drift -= q;
                     *o++ = ')';
                     if (q < 0) {
                         *o++ = '-';
                         q = -q;
                     }
-                    o = std::to_chars(o, o + 20, q / 1000000).ptr;
-                    if (long long frac = q % 1000000) {
-                        int digits = 6;
+                    o = std::to_chars(o, o + 20, q / kScale).ptr;
+                    if (long long frac = q % kScale) {
+                        int digits = kPlaces;
                         while (frac % 10 == 0) {
                             frac /= 10;
                             --digits;
@@ -438,7 +439,7 @@ void Writer::page(const Page &page, PageJob &job)
                     *o++ = '\\';
                 *o++ = b;
             }
-            drift += PdfFont::roundedWidth(g.advance) * 1000000LL;
+            drift += PdfFont::roundedWidth(g.advance) * kScale;
             exact += g.advance * size;
         }
         for (const char c : {')', ']', 'T', 'J', '\n'})
