@@ -4,7 +4,8 @@
 // page before the last one exists, and every device paints the same pages.
 // When the rows can seek, pages beyond a memory budget are dropped (oldest
 // first) and laid out again from a checkpoint when wanted, so memory stays flat
-// on reports of millions of rows.
+// on reports of millions of rows. A device writing the report straight
+// through releases each page once written, whatever the rows.
 #include "report/fonts.h"
 #include "report/layout.h"
 #include "report/page.h"

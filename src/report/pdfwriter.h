@@ -12,8 +12,9 @@
 namespace report {
 
 struct PdfWriteOptions {
-    // Compress and write each page on a second thread while the next one is
-    // laid out. The bytes are the same either way.
+    // Make each page's stream on one thread and compress and write it on
+    // another while the next pages are laid out. The bytes are the same
+    // either way.
     bool parallel = true;
     // zlib level of the streams (1 fastest .. 9 smallest). 3 writes a
     // million labels a third faster than 6 for a file a sixth larger, still
@@ -22,7 +23,8 @@ struct PdfWriteOptions {
 };
 
 // Writes every page of doc (producing them as it goes) to out, which must be
-// open for writing. Returns the number of pages written, kPaintingStopped when
+// open for writing. Pages are released from doc once handed on: with rows that
+// cannot seek, a second write of the same document fails. Returns the number of pages written, kPaintingStopped when
 // onPage said stop (out then holds a partial file), or -1 with *error set when
 // the device or a font failed.
 int writePdfPages(Document &doc, QIODevice &out, const PageCallback &onPage = {},
