@@ -16,24 +16,9 @@ namespace {
     throw RewriteRefusal{QStringLiteral("ORA-03001: unimplemented feature"), detail};
 }
 
-class Rewriter {
+class Rewriter : private TokenView {
 public:
-    Rewriter(const QString &sql, const SchemaLookup &schema) : m_src(sql), m_schema(schema), m_toks(tokenize(sql))
-    {
-        m_pair.assign(m_toks.size(), -1);
-        std::vector<int> open;
-        for (int k = 0; k < n(); ++k) {
-            if (m_toks[size_t(k)].unclosed)
-                m_broken = true;
-            if (op(k, "(")) {
-                open.push_back(k);
-            } else if (op(k, ")") && !open.empty()) {
-                m_pair[size_t(open.back())] = k;
-                open.pop_back();
-            }
-        }
-        m_broken = m_broken || !open.empty();
-    }
+    Rewriter(const QString &sql, const SchemaLookup &schema) : TokenView(sql), m_schema(schema) {}
 
     QString run()
     {
@@ -177,44 +162,10 @@ public:
     }
 
 private:
-    const QString &m_src;
     const SchemaLookup &m_schema;
-    std::vector<Token> m_toks;
-    std::vector<int> m_pair;
-    bool m_broken = false;
     QString m_alias;
     const TableColumns *m_columns = nullptr;
 
-    int n() const { return int(m_toks.size()); }
-    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
-    TokenKind kind(int i) const { return m_toks[size_t(i)].kind; }
-    bool significant(int i) const { return kind(i) != TokenKind::Space && kind(i) != TokenKind::Comment; }
-    bool kw(int i, const char *w) const
-    {
-        return i < n() && kind(i) == TokenKind::Ident && text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    }
-    bool op(int i, const char *o) const { return i < n() && kind(i) == TokenKind::Op && text(i) == QLatin1String(o); }
-    bool isName(int i) const { return kind(i) == TokenKind::Ident || kind(i) == TokenKind::QuotedIdent; }
-    QString ident(int i) const
-    {
-        if (kind(i) == TokenKind::QuotedIdent)
-            return text(i).mid(1, text(i).size() - 2).toString();
-        return text(i).toString().toUpper();
-    }
-    int nextSig(int i) const
-    {
-        while (i < n() && !significant(i))
-            ++i;
-        return i;
-    }
-    int prevSig(int i) const
-    {
-        --i;
-        while (i >= 0 && !significant(i))
-            --i;
-        return i;
-    }
-    int skip(int i) const { return op(i, "(") && m_pair[size_t(i)] > i ? m_pair[size_t(i)] : i; }
     static int firstOf(std::initializer_list<int> ks)
     {
         int best = -1;

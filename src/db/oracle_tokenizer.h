@@ -21,3 +21,40 @@ struct Token {
 std::vector<Token> tokenize(const QString &sql);
 
 } // namespace db::sqlite
+
+namespace db::sqlite {
+
+// A statement's tokens with the tests the rewriters share; parentheses are
+// paired once. The text must outlive the view.
+class TokenView {
+public:
+    explicit TokenView(const QString &sql);
+
+    int n() const { return int(m_toks.size()); }
+    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
+    TokenKind kind(int i) const { return m_toks[size_t(i)].kind; }
+    bool significant(int i) const { return kind(i) != TokenKind::Space && kind(i) != TokenKind::Comment; }
+    // The keyword w (any case) at i; false past either end.
+    bool kw(int i, const char *w) const;
+    // The operator o at i; false past either end.
+    bool op(int i, const char *o) const;
+    bool isName(int i) const { return kind(i) == TokenKind::Ident || kind(i) == TokenKind::QuotedIdent; }
+    // A name as Oracle keeps it: quoted as written (doubled quotes undone), else upper-cased.
+    QString ident(int i) const;
+    // The first significant token from i on, before e (the end when e < 0); e when none.
+    int nextSig(int i, int e = -1) const;
+    // The last significant token before i; -1 when none.
+    int prevSig(int i) const;
+    // The closer of the '(' at i, or i.
+    int skip(int i) const { return op(i, "(") && m_pair[size_t(i)] > i ? m_pair[size_t(i)] : i; }
+    // An unclosed string, name or comment, or unbalanced parentheses.
+    bool broken() const { return m_broken; }
+
+protected:
+    const QString &m_src;
+    std::vector<Token> m_toks;
+    std::vector<int> m_pair; // for each '(' its ')', else -1
+    bool m_broken = false;
+};
+
+} // namespace db::sqlite
