@@ -568,10 +568,7 @@ QStringList missedBar(const QString &pdf, const QString &reference, const QStrin
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("ORVEX_DEFAULT_MALLOC"))
-        report::tuneAllocatorForLargeReports();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prepareReportProcess();
     QApplication app(argc, argv);
     platform::setFormatSettings(platform::FormatSettings::ptBR());
     QStringList args = app.arguments().mid(1);

@@ -278,11 +278,7 @@ void printRow(const char *what, const Result &r)
 
 int main(int argc, char **argv)
 {
-    // As orvex-estoque runs; ORVEX_DEFAULT_MALLOC=1 measures the allocator's defaults.
-    if (qEnvironmentVariableIsEmpty("ORVEX_DEFAULT_MALLOC"))
-        report::tuneAllocatorForLargeReports();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prepareReportProcess();
     QApplication app(argc, argv);
     platform::setFormatSettings(platform::FormatSettings::ptBR());
     const QStringList args = app.arguments().mid(1);

@@ -1,12 +1,24 @@
 #pragma once
 // Generated rows for benchmarks: the analytical query's columns, values
 // computed from the row number (bench_report_reportlab.py generates the same).
+#include "report/allocator.h"
 #include "report/rowsource.h"
 #include <QStringList>
 
 namespace bench {
 
 using report::Value;
+
+// Before the application object of a report benchmark: the allocator tuned as
+// orvex-estoque tunes it (ORVEX_DEFAULT_MALLOC=1 measures the defaults), and
+// no display needed unless QT_QPA_PLATFORM names one.
+inline void prepareReportProcess()
+{
+    if (qEnvironmentVariableIsEmpty("ORVEX_DEFAULT_MALLOC"))
+        report::tuneAllocatorForLargeReports();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // Analytical rows as Q_Relatorio gives them, generated from the row number.
 // bench_report_reportlab.py generates the same values. Like the query rows
