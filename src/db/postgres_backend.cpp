@@ -15,6 +15,10 @@
 
 namespace db {
 
+namespace postgres {
+std::vector<ConnectionInitializer> &initializers();
+}
+
 using platform::EDatabaseError;
 
 namespace {
@@ -575,6 +579,15 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
     Result r(PQexec(d->conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         throwResultError(r.get(), d->conn, QStringLiteral("SET DateStyle = ISO, YMD"));
+    try {
+        for (const postgres::ConnectionInitializer &init : postgres::initializers())
+            init(*this, params);
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        PQfinish(d->conn);
+        d->conn = nullptr;
+        throw;
+    }
 }
 
 PostgresConnection::~PostgresConnection()
@@ -589,6 +602,8 @@ PostgresConnection::~PostgresConnection()
 QString PostgresConnection::backendName() const { return QStringLiteral("PostgreSQL"); }
 
 qint64 PostgresConnection::rowsAffected() const { return d->rowsAffected; }
+
+pg_conn *PostgresConnection::nativeHandle() const { return d->conn; }
 
 std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, const std::vector<Value> &params)
 {
@@ -673,6 +688,20 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
 }
 
 namespace postgres {
+
+std::vector<ConnectionInitializer> &initializers()
+{
+    static std::vector<ConnectionInitializer> list;
+    return list;
+}
+
+void addConnectionInitializer(ConnectionInitializer init) { initializers().push_back(std::move(init)); }
+
+pg_conn *nativeHandle(Connection *c)
+{
+    auto *pg = dynamic_cast<PostgresConnection *>(c);
+    return pg ? pg->nativeHandle() : nullptr;
+}
 
 bool isServerAddress(const QString &serverName)
 {

@@ -18,6 +18,9 @@
 // - Server errors become EDatabaseError with Oracle's code and text where the
 //   meaning is the same, the server's text in parentheses after it.
 #include "db/connection.h"
+#include <functional>
+
+struct pg_conn;
 
 namespace db {
 
@@ -33,6 +36,7 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override;
     QString backendName() const override;
     qint64 rowsAffected() const override;
+    pg_conn *nativeHandle() const;
 
     struct Impl;
 
@@ -41,6 +45,17 @@ private:
 };
 
 namespace postgres {
+
+// Code run on every server connection the engine opens, after it connects and
+// before it is handed out (the host database's stored code sets up the
+// session there). params is the connection's parameter list. A throw fails
+// the connection.
+using ConnectionInitializer = std::function<void(Connection &c, const QStringList &params)>;
+void addConnectionInitializer(ConnectionInitializer init);
+
+// The libpq handle behind a connection of this backend (nullptr for others),
+// for statements that are the server's own (PL/pgSQL bodies, COPY).
+pg_conn *nativeHandle(Connection *c);
 
 // True when a "SERVER NAME" addresses a PostgreSQL server (a postgresql:// or
 // postgres:// URI, or a key=value string with host= or dbname=) rather than an
