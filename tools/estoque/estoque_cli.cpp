@@ -2,7 +2,7 @@
 
 #include "data/utilities.h"
 #include "db/database.h"
-#include "db/sqlite_backend.h"
+#include "db/postgres_backend.h"
 #include "forms/query_export.h"
 #include "forms/query_rowsource.h"
 #include "hostdb/hostdb.h"
@@ -32,6 +32,15 @@ platform::FormatSettings argumentDates()
     fs.dateSeparator = QLatin1Char('/');
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     return fs;
+}
+
+// USER as the database sees it.
+QString sessionUser()
+{
+    db::Query q;
+    q.setSql({QStringLiteral("SELECT USER FROM DUAL")});
+    q.open();
+    return q.fields(0).asString();
 }
 
 // The page header's and footer's row values for a run without rows: the
@@ -90,11 +99,13 @@ bool takeValue(const QStringList &args, int &i, QString &value, QString &error)
 QString usage()
 {
     return QStringLiteral(
-        "usage: orvex-estoque --db DIR --empresa N [--linha CODE] [--produto CODE]\n"
+        "usage: orvex-estoque --db DIR|ADDRESS --empresa N [--linha CODE] [--produto CODE]\n"
         "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
         "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
         "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
-        "Runs as the database user NAME (else $USER), who must be granted the company.\n");
+        "Runs as the database user NAME (else $USER), who must be granted the company.\n"
+        "ADDRESS: a PostgreSQL server's postgresql:// URI or key=value string; there NAME is\n"
+        "the login (else the address's), its password from the address, PGPASSWORD or ~/.pgpass.\n");
 }
 
 bool parseArguments(const QStringList &args, Options &o, QString &error)
@@ -179,15 +190,22 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
 int run(const Options &o, const Hooks &hooks)
 {
     const auto &log = hooks.log;
-    if (!QFileInfo(o.db).isDir()) {
+    // --db is a host database directory or a server's address; a server's
+    // password comes the ways libpq takes it (the address, PGPASSWORD,
+    // ~/.pgpass), never from the command line.
+    const bool server = db::postgres::isServerAddress(o.db);
+    if (!server && !QFileInfo(o.db).isDir()) {
         log(QStringLiteral("orvex-estoque: no host database at %1").arg(o.db));
         return BadArguments;
     }
     hostdb::registerStoredCode();
     QStringList params{QStringLiteral("SERVER NAME=") + o.db};
-    const QString user = o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user;
-    params << QStringLiteral("USER NAME=") + user;
-    std::unique_ptr<db::Connection> conn = db::sqlite::open(o.db, params);
+    // On a server the login is the user; without --user the address (or
+    // libpq's default) names it.
+    if (!server || !o.user.isEmpty())
+        params << QStringLiteral("USER NAME=")
+                      + (o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user);
+    std::unique_ptr<db::Connection> conn = db::connect(QStringLiteral("ORACLE"), params);
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(conn.get());
 
@@ -206,7 +224,7 @@ int run(const Options &o, const Hooks &hooks)
         if (q.isEmpty() || q.fields(0).asInteger() != 1) {
             log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
                                "--user names the database user")
-                    .arg(user.toUpper(), company));
+                    .arg(sessionUser(), company));
             return BadArguments;
         }
     }

@@ -1,4 +1,4 @@
-// orvex-host --db DIR [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
+// orvex-host --db DIR|ADDRESS [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] [--library PATH]
 //
 // The host stand-in: opens the host database DIR (creating the demo database
 // when DIR does not exist, whole or not at all), sets up its session (NLS
@@ -8,10 +8,12 @@
 // it and the module it hands the connection to see them, loads the library
 // with dlopen, calls DBSync with its handle, Ex_F_RProdutoEstoque and LibExit,
 // and unloads it. It writes nothing into the host database's files, so DIR may
-// be read-only. An error from an export is printed on standard error and gives
+// be read-only. ADDRESS, a PostgreSQL server's address, is used as it is (no
+// demo database is made there; orvex-hostdb create does that). An error from an export is printed on standard error and gives
 // exit code 1; bad usage gives 2.
 // Without a display it runs offscreen.
 #include "db/connection.h"
+#include "db/postgres_backend.h"
 #include "hostdb/hostdb.h"
 #include "module/exports.h"
 #include "platform/exceptions.h"
@@ -38,7 +40,7 @@ void usage(const QString &problem = {})
 {
     if (!problem.isEmpty())
         std::fprintf(stderr, "orvex-host: %s\n", qPrintable(problem));
-    std::fprintf(stderr, "usage: orvex-host --db DIR [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] "
+    std::fprintf(stderr, "usage: orvex-host --db DIR|ADDRESS [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] "
                          "[--library PATH]\n");
 }
 
@@ -91,7 +93,7 @@ bool parse(const QStringList &args, Options &o, QString &error)
         return false;
     }
     const QFileInfo fi(o.dir);
-    if (fi.exists() && !fi.isDir()) {
+    if (!db::postgres::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
         error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(o.dir);
         return false;
     }
@@ -174,8 +176,10 @@ int main(int argc, char **argv)
 
     std::unique_ptr<db::Connection> conn;
     try {
-        hostdb::removeAbandonedCreations(o.dir);
-        if (!QFileInfo::exists(o.dir)) {
+        const bool server = db::postgres::isServerAddress(o.dir);
+        if (!server)
+            hostdb::removeAbandonedCreations(o.dir);
+        if (!server && !QFileInfo::exists(o.dir)) {
             hostdb::Options gen;
             gen.rolePassword = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
             hostdb::createDatabase(o.dir, gen);
@@ -184,9 +188,14 @@ int main(int argc, char **argv)
         hostdb::registerStoredCode();
         // The session runs as a named user, as a host's login does: --user, else
         // the account's name; USER and the reports' page footers print it.
-        const QString user = o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user;
-        conn = db::connect(QStringLiteral("ORACLE"),
-                           {QStringLiteral("SERVER NAME=") + o.dir, QStringLiteral("USER NAME=") + user});
+        // On a server the login is the user: without --user the address (or
+        // libpq's default) names it, and the password comes the ways libpq
+        // takes it (the address, PGPASSWORD, ~/.pgpass).
+        QStringList params{QStringLiteral("SERVER NAME=") + o.dir};
+        if (!server || !o.user.isEmpty())
+            params << QStringLiteral("USER NAME=")
+                          + (o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user);
+        conn = db::connect(QStringLiteral("ORACLE"), params);
         prepareSession(*conn, o);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvex-host: %s\n", e.what());
