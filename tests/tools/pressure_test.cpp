@@ -4,6 +4,7 @@
 // inserted by another process during a run leave the report one consistent
 // snapshot.
 #include "hostdb/testing.h"
+#include "support/report_text.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -17,6 +18,10 @@
 #include <iostream>
 
 namespace {
+
+using reporttext::Printed;
+using reporttext::readReport;
+using reporttext::Sums;
 
 struct Outcome {
     int code = -1;
@@ -37,55 +42,6 @@ Outcome estoque(const QString &db, const QString &pdf)
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
             t.elapsed()};
-}
-
-// Boxes, weight in grams and pieces: of a label, a total or a whole report.
-struct Sums {
-    qint64 boxes = 0, grams = 0, pieces = 0;
-    bool operator==(const Sums &) const = default;
-    Sums operator+(const Sums &o) const { return {boxes + o.boxes, grams + o.grams, pieces + o.pieces}; }
-    Sums times(qint64 n) const { return {boxes * n, grams * n, pieces * n}; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Sums &s)
-{
-    return os << s.boxes << " boxes, " << s.grams << " g, " << s.pieces << " pieces";
-}
-
-qint64 grams(QString weight)
-{
-    return qRound64(weight.remove(QLatin1Char(',')).toDouble() * 1000);
-}
-
-// The analytical report's label rows added up, and its grand total.
-struct Printed {
-    Sums rows, total;
-    int totals = 0; // "Total Geral" lines seen
-};
-
-// With lastPage, the grand total alone (it stands on the last page; reading a
-// long report's text takes a while).
-Printed readReport(const QString &pdf, int lastPage = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (lastPage > 0)
-        args << QStringLiteral("-f") << QString::number(lastPage) << QStringLiteral("-l") << QString::number(lastPage);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-    p.waitForFinished(120000);
-    static const QRegularExpression row(QStringLiteral(
-        R"(^\s*\d+\s+(?:\d+\s+)?(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s+\d\d/\d\d/\d{4}\s+-?\d+\s*$)"));
-    static const QRegularExpression total(QStringLiteral(R"(^Total Geral\s+(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s*$)"));
-    Printed out;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (const auto m = row.match(line); m.hasMatch()) {
-            out.rows = out.rows + Sums{m.captured(1).toLongLong(), grams(m.captured(2)), m.captured(3).toLongLong()};
-        } else if (const auto t = total.match(line); t.hasMatch()) {
-            out.total = {t.captured(1).toLongLong(), grams(t.captured(2)), t.captured(3).toLongLong()};
-            ++out.totals;
-        }
-    }
-    return out;
 }
 
 // Another program printing labels: one label per transaction, copies of a
@@ -133,10 +89,7 @@ TEST(HostDbPressure, LabelsInsertedDuringARunLeaveTheReportOneSnapshot)
     // Enough labels for the report's read to take a while.
     hostdb::TempHostDb host(100000);
     const QString pdf = host.dir() + QStringLiteral("/r.pdf");
-    const auto pages = [](const Outcome &r) {
-        static const QRegularExpression n(QStringLiteral(R"(: (\d+) pages)"));
-        return n.match(r.err).captured(1).toInt();
-    };
+    const auto pages = [](const Outcome &r) { return reporttext::pagesWritten(r.err); };
     Outcome r = estoque(host.dir(), pdf);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const Printed before = readReport(pdf, pages(r));
