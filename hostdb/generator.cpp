@@ -4,6 +4,7 @@
 // generator of our own (not <random>, whose distributions differ between
 // standard libraries), so a seed and a day give the same database everywhere.
 #include "hostdb/hostdb.h"
+#include "hostdb/demo_sink.h"
 #include "hostdb/logo.h"
 #include "hostdb/schema_ddl.h"
 #include "hostdb/sqlite_util.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -169,58 +171,101 @@ struct Pallet {
     bool shipped;
 };
 
+// The embedded sink: one SQLite file per schema, a transaction on each, one
+// prepared INSERT per table.
+class SqliteSink : public detail::DataSink, private detail::RowWriter {
+public:
+    explicit SqliteSink(const QString &dir) : m_dir(dir) {}
+
+    detail::RowWriter &table(const QString &schema, const QString &table, const QStringList &columns, bool bulk) override
+    {
+        m_insert.reset();
+        sql::File &f = file(schema, bulk);
+        QStringList marks;
+        for (int i = 1; i <= columns.size(); ++i)
+            marks << QStringLiteral("?%1").arg(i);
+        m_insert = std::make_unique<sql::Statement>(f.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                     .arg(table, columns.join(QStringLiteral(", ")),
+                                                                          marks.join(QStringLiteral(", "))));
+        m_cell = 0;
+        return *this;
+    }
+
+    void finish() override
+    {
+        m_insert.reset();
+        for (auto &[name, f] : m_files)
+            f->exec(QStringLiteral("COMMIT"));
+        m_files.clear();
+    }
+
+private:
+    sql::File &file(const QString &schema, bool bulk)
+    {
+        for (auto &[name, f] : m_files)
+            if (name == schema)
+                return *f;
+        auto f = std::make_unique<sql::File>(schemaFile(m_dir, schema), false);
+        if (bulk) {
+            // A new database: nothing to roll back to (a failed creation goes whole).
+            f->exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+            f->exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            f->exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        }
+        f->exec(QStringLiteral("BEGIN"));
+        m_files.emplace_back(schema, std::move(f));
+        return *m_files.back().second;
+    }
+
+    void null() override { m_insert->bindNull(++m_cell); }
+    void integer(qint64 v) override { m_insert->bind(++m_cell, v); }
+    void real(double v) override { m_insert->bind(++m_cell, v); }
+    void date(double days) override { m_insert->bind(++m_cell, days); }
+    void text(const QString &v) override { m_insert->bind(++m_cell, v); }
+    void blob(const QByteArray &v) override { m_insert->bindBlob(++m_cell, v); }
+    void endRow() override
+    {
+        m_insert->run();
+        m_cell = 0;
+    }
+
+    QString m_dir;
+    std::vector<std::pair<QString, std::unique_ptr<sql::File>>> m_files;
+    std::unique_ptr<sql::Statement> m_insert;
+    int m_cell = 0;
+};
+
 } // namespace
 
-GenerateStats generate(const QString &dir, const Options &opts)
+namespace detail {
+
+void generateRows(DataSink &sink, const Options &opts, GenerateStats &st)
 {
     if (opts.labels < 0)
         throw platform::Exception(QStringLiteral("the number of labels must not be negative"));
     if (!opts.today.isValid())
         throw platform::Exception(QStringLiteral("no valid reference day for the print dates"));
-    GenerateStats st;
-    QElapsedTimer timer;
-    timer.start();
-    detail::createTables(dir);
-    if (!opts.rolePassword.isEmpty())
-        setRolePassword(dir, opts.rolePassword);
-
     Rng rng(opts.seed);
     const double today = toDays(opts.today);
 
     // Small tables.
     {
-        sql::File fis(schemaFile(dir, QStringLiteral("ORVEX_FIS")), false);
-        sql::File mat(schemaFile(dir, QStringLiteral("ORVEX_MAT")), false);
-        sql::File orvex(schemaFile(dir, QStringLiteral("ORVEX")), false);
-        fis.exec(QStringLiteral("BEGIN"));
-        mat.exec(QStringLiteral("BEGIN"));
-        orvex.exec(QStringLiteral("BEGIN"));
-        sql::Statement emp(fis.handle(), QStringLiteral("INSERT INTO EMPRESA VALUES (?1, ?2, ?3, ?4)"));
-        sql::Statement alm(mat.handle(), QStringLiteral("INSERT INTO ALMOXARIFADO VALUES (?1, ?2, ?3)"));
-        sql::Statement perm(orvex.handle(), QStringLiteral("INSERT INTO USUARIO_EMPRESA VALUES (?1, ?2)"));
+        RowWriter &emp = sink.table(QStringLiteral("ORVEX_FIS"), QStringLiteral("EMPRESA"),
+                                    {QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("UF"),
+                                     QStringLiteral("LOGOTIPO")}, false);
         for (const Company &c : companies()) {
-            emp.bind(1, qint64(c.code));
-            emp.bind(2, QString::fromUtf8(c.name));
-            emp.bind(3, QString::fromLatin1(c.uf));
-            emp.bindBlob(4, makeLogoBmp(QString::fromLatin1(c.initials), c.color));
-            emp.run();
+            emp.integer(c.code);
+            emp.text(QString::fromUtf8(c.name));
+            emp.text(QString::fromLatin1(c.uf));
+            emp.blob(makeLogoBmp(QString::fromLatin1(c.initials), c.color));
+            emp.endRow();
             ++st.companies;
-            for (const auto &[code, name] : c.warehouses) {
-                alm.bind(1, qint64(code));
-                alm.bind(2, qint64(c.code));
-                alm.bind(3, QString::fromUtf8(name));
-                alm.run();
-                ++st.warehouses;
-            }
-            perm.bind(1, c.share > 0 ? QStringLiteral("PUBLIC") : QStringLiteral("ORVEX$ADMIN"));
-            perm.bind(2, qint64(c.code));
-            perm.run();
         }
-
         // Pending accounting inconsistencies, so that the accounting road shows rows.
-        sql::Statement inc(fis.handle(), QStringLiteral(
-            "INSERT INTO INCONSISTENCIA_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        RowWriter &inc = sink.table(QStringLiteral("ORVEX_FIS"), QStringLiteral("INCONSISTENCIA_PENDENTE"),
+                                    {QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("DATA"), QStringLiteral("CHAVE"),
+                                     QStringLiteral("ESPECIE"), QStringLiteral("DOCUMENTO"), QStringLiteral("DESCRICAO_ERRO")},
+                                    false);
         const struct { int emp; int daysAgo; int key; const char *kind; const char *doc; const char *text; } pend[] = {
             {1, 1, 48213, "NF ENTRADA", "000123456", "Conta contábil não cadastrada para o CFOP 1101."},
             {1, 1, 48214, "NF ENTRADA", "000123457", "Centro de custo inativo para a conta 3.1.01.002."},
@@ -232,46 +277,61 @@ GenerateStats generate(const QString &dir, const Options &opts)
             {2, 2, 7731, "NF SAIDA", "000045120", "Conta de receita não informada no produto 7731."},
         };
         for (const auto &p : pend) {
-            inc.bind(1, qint64(p.emp));
-            inc.bind(2, today - p.daysAgo);
-            inc.bind(3, qint64(p.key));
-            inc.bind(4, QString::fromLatin1(p.kind));
-            inc.bind(5, QString::fromLatin1(p.doc));
-            inc.bind(6, QString::fromUtf8(p.text));
-            inc.run();
+            inc.integer(p.emp);
+            inc.date(today - p.daysAgo);
+            inc.integer(p.key);
+            inc.text(QString::fromLatin1(p.kind));
+            inc.text(QString::fromLatin1(p.doc));
+            inc.text(QString::fromUtf8(p.text));
+            inc.endRow();
         }
-        fis.exec(QStringLiteral("COMMIT"));
-        mat.exec(QStringLiteral("COMMIT"));
-        orvex.exec(QStringLiteral("COMMIT"));
+        RowWriter &alm = sink.table(QStringLiteral("ORVEX_MAT"), QStringLiteral("ALMOXARIFADO"),
+                                    {QStringLiteral("CODIGO_ALMOXARIFADO"), QStringLiteral("CODIGO_EMPRESA"),
+                                     QStringLiteral("DESCRICAO")}, false);
+        for (const Company &c : companies())
+            for (const auto &[code, name] : c.warehouses) {
+                alm.integer(code);
+                alm.integer(c.code);
+                alm.text(QString::fromUtf8(name));
+                alm.endRow();
+                ++st.warehouses;
+            }
+        RowWriter &perm = sink.table(QStringLiteral("ORVEX"), QStringLiteral("USUARIO_EMPRESA"),
+                                     {QStringLiteral("USUARIO"), QStringLiteral("CODIGO_EMPRESA")}, false);
+        for (const Company &c : companies()) {
+            perm.text(c.share > 0 ? QStringLiteral("PUBLIC") : QStringLiteral("ORVEX$ADMIN"));
+            perm.integer(c.code);
+            perm.endRow();
+        }
     }
 
     const std::vector<Product> products = makeProducts(rng);
     {
-        sql::File ven(schemaFile(dir, QStringLiteral("ORVEX_VEN")), false);
-        ven.exec(QStringLiteral("BEGIN"));
-        sql::Statement lin(ven.handle(), QStringLiteral("INSERT INTO LINHA VALUES (?1, ?2, ?3)"));
+        RowWriter &lin = sink.table(QStringLiteral("ORVEX_VEN"), QStringLiteral("LINHA"),
+                                    {QStringLiteral("SEQUENCIAL_LINHA"), QStringLiteral("CODIGO_LINHA"),
+                                     QStringLiteral("DESCRICAO")}, false);
         for (const Line &l : lines()) {
-            lin.bind(1, qint64(l.seq));
-            lin.bind(2, qint64(l.code));
-            lin.bind(3, QString::fromUtf8(l.name));
-            lin.run();
+            lin.integer(l.seq);
+            lin.integer(l.code);
+            lin.text(QString::fromUtf8(l.name));
+            lin.endRow();
             ++st.lines;
         }
-        sql::Statement pro(ven.handle(), QStringLiteral("INSERT INTO PRODUTO VALUES (?1, ?2, ?3, ?4)"));
+        RowWriter &pro = sink.table(QStringLiteral("ORVEX_VEN"), QStringLiteral("PRODUTO"),
+                                    {QStringLiteral("SEQUENCIAL_PRODUTO"), QStringLiteral("CODIGO_PRODUTO"),
+                                     QStringLiteral("DESCRICAO"), QStringLiteral("SEQUENCIAL_LINHA")}, false);
         for (const Product &p : products) {
-            pro.bind(1, qint64(p.seq));
-            pro.bind(2, p.code);
-            pro.bind(3, p.name);
-            pro.bind(4, qint64(p.line));
-            pro.run();
+            pro.integer(p.seq);
+            pro.text(p.code);
+            pro.text(p.name);
+            pro.integer(p.line);
+            pro.endRow();
             ++st.products;
         }
-        ven.exec(QStringLiteral("COMMIT"));
     }
 
     // Labels come in pallets of one product, warehouse and print day; whole
     // pallets leave the plant, older ones more often.
-    std::vector<int> warehouses;
     std::vector<double> companyPull;
     double acc = 0;
     for (const Company &c : companies()) {
@@ -300,46 +360,62 @@ GenerateStats generate(const QString &dir, const Options &opts)
     // Oldest first, as the plant printed them.
     std::stable_sort(pallets.begin(), pallets.end(), [](const Pallet &a, const Pallet &b) { return a.day > b.day; });
 
-    {
-        sql::File pcp(schemaFile(dir, QStringLiteral("ORVEX_PCP")), false);
-        pcp.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-        pcp.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        pcp.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-        pcp.exec(QStringLiteral("BEGIN"));
-        sql::Statement lab(pcp.handle(), QStringLiteral(
-            "INSERT INTO LOTE_ENTRADA (SEQUENCIAL_LOTE_ENTRADA, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, ID_PALLET,"
-            " NUMERO_CAIXA, PESO, QUANTIDADE, DATA_IMPRESSA, DATA_PRODUCAO, CANCELADO, EXPEDIDO)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
-        qint64 seq = 0;
-        qint64 pallet = 500000;
-        for (const Pallet &p : pallets) {
-            ++pallet;
-            const Product &pr = products[size_t(p.product)];
-            const double printed = today - p.day;
-            for (int b = 0; b < p.boxes; ++b) {
-                ++seq;
-                const bool cancelled = rng.chance(0.02);
-                const bool shipped = !cancelled && (p.shipped || rng.chance(0.005));
-                const double w = std::round(pr.weight * (0.92 + 0.16 * rng.unit()) * 1000.0) / 1000.0;
-                const int pieces = std::clamp(pr.pieces + rng.between(-2, 2), 1, 40);
-                lab.bind(1, seq);
-                lab.bind(2, qint64(pr.seq));
-                lab.bind(3, qint64(p.warehouse));
-                lab.bind(4, pallet);
-                lab.bind(5, qint64(1000000 + seq));
-                lab.bind(6, w);
-                lab.bind(7, qint64(pieces));
-                lab.bind(8, printed);
-                lab.bind(9, printed - p.madeBefore);
-                lab.bind(10, qint64(cancelled ? 1 : 0));
-                lab.bind(11, qint64(shipped ? 1 : 0));
-                lab.run();
-                if (!cancelled && !shipped)
-                    ++st.labelsInStock;
-            }
+    RowWriter &lab = sink.table(QStringLiteral("ORVEX_PCP"), QStringLiteral("LOTE_ENTRADA"),
+                                {QStringLiteral("SEQUENCIAL_LOTE_ENTRADA"), QStringLiteral("SEQUENCIAL_PRODUTO"),
+                                 QStringLiteral("CODIGO_ALMOXARIFADO"), QStringLiteral("ID_PALLET"),
+                                 QStringLiteral("NUMERO_CAIXA"), QStringLiteral("PESO"), QStringLiteral("QUANTIDADE"),
+                                 QStringLiteral("DATA_IMPRESSA"), QStringLiteral("DATA_PRODUCAO"),
+                                 QStringLiteral("CANCELADO"), QStringLiteral("EXPEDIDO")},
+                                true);
+    qint64 seq = 0;
+    qint64 pallet = 500000;
+    for (const Pallet &p : pallets) {
+        ++pallet;
+        const Product &pr = products[size_t(p.product)];
+        const double printed = today - p.day;
+        for (int b = 0; b < p.boxes; ++b) {
+            ++seq;
+            const bool cancelled = rng.chance(0.02);
+            const bool shipped = !cancelled && (p.shipped || rng.chance(0.005));
+            const double w = std::round(pr.weight * (0.92 + 0.16 * rng.unit()) * 1000.0) / 1000.0;
+            const int pieces = std::clamp(pr.pieces + rng.between(-2, 2), 1, 40);
+            lab.integer(seq);
+            lab.integer(pr.seq);
+            lab.integer(p.warehouse);
+            lab.integer(pallet);
+            lab.integer(1000000 + seq);
+            lab.real(w);
+            lab.integer(pieces);
+            lab.date(printed);
+            lab.date(printed - p.madeBefore);
+            lab.integer(cancelled ? 1 : 0);
+            lab.integer(shipped ? 1 : 0);
+            lab.endRow();
+            if (!cancelled && !shipped)
+                ++st.labelsInStock;
         }
-        st.labels = seq;
-        pcp.exec(QStringLiteral("COMMIT"));
+    }
+    st.labels = seq;
+    sink.finish();
+}
+
+} // namespace detail
+
+GenerateStats generate(const QString &dir, const Options &opts)
+{
+    if (opts.labels < 0)
+        throw platform::Exception(QStringLiteral("the number of labels must not be negative"));
+    if (!opts.today.isValid())
+        throw platform::Exception(QStringLiteral("no valid reference day for the print dates"));
+    GenerateStats st;
+    QElapsedTimer timer;
+    timer.start();
+    detail::createTables(dir);
+    if (!opts.rolePassword.isEmpty())
+        setRolePassword(dir, opts.rolePassword);
+    {
+        SqliteSink sink(dir);
+        detail::generateRows(sink, opts, st);
     }
     st.loadSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();

@@ -40,4 +40,13 @@ bool equalConstantTime(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+StoredHash hashForStorage(const QString &password)
+{
+    StoredHash h;
+    const QByteArray salt = randomSalt();
+    h.salt = QString::fromLatin1(salt.toHex());
+    h.hash = QString::fromLatin1(pbkdf2Sha256(password.toUtf8(), salt, h.iterations).toHex());
+    return h;
+}
+
 } // namespace hostdb::password

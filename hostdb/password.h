@@ -11,4 +11,13 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
 QByteArray randomSalt();                               // 16 bytes
 bool equalConstantTime(const QByteArray &a, const QByteArray &b);
 
+// What a host database keeps of a password: a fresh salt, the iteration count
+// and the hash, salt and hash in lower-case hex.
+struct StoredHash {
+    QString salt;
+    int iterations = defaultIterations;
+    QString hash;
+};
+StoredHash hashForStorage(const QString &password);
+
 } // namespace hostdb::password

@@ -126,14 +126,13 @@ void setRolePassword(const QString &dir, const QString &pw)
     const QString path = schemaFile(dir, QStringLiteral("ORVEX"));
     if (!QFileInfo(path).isFile())
         throw platform::Exception(QStringLiteral("%1 holds no host database").arg(dir));
-    const QByteArray salt = password::randomSalt();
-    const QByteArray hash = password::pbkdf2Sha256(pw.toUtf8(), salt, password::defaultIterations);
+    const password::StoredHash h = password::hashForStorage(pw);
     sql::File f(path, false);
     sql::Statement st(f.handle(), QStringLiteral("INSERT OR REPLACE INTO SENHA_PAPEL (PAPEL, SALT, ITERACOES, HASH)"
                                                  " VALUES ('ORVEX_USER', ?1, ?2, ?3)"));
-    st.bind(1, QString::fromLatin1(salt.toHex()));
-    st.bind(2, qint64(password::defaultIterations));
-    st.bind(3, QString::fromLatin1(hash.toHex()));
+    st.bind(1, h.salt);
+    st.bind(2, qint64(h.iterations));
+    st.bind(3, h.hash);
     st.run();
 }
 
