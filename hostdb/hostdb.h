@@ -3,6 +3,8 @@
 // (SCHEMA.sqlite), which the engine attaches under the schema's name. DATE
 // columns hold days since 1899-12-30 (platform::TDateTime), midnight for plain
 // dates. Every function here throws platform::Exception with a readable text.
+#include "platform/exceptions.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -76,8 +78,24 @@ QString creatingDirectory(const QString &dir);
 // gone); a creation under way is left alone.
 void removeAbandonedCreations(const QString &dir);
 
+// A host database on a PostgreSQL server: params is a connection parameter
+// list as db::connect takes it ("SERVER NAME" a server address, "USER NAME",
+// "PASSWORD"); the database it names must exist. The same schemas (lower case
+// on the server), tables, keys, indexes, fixed rows, stored code (PL/pgSQL,
+// with pgcrypto for the role password) and demo data as generate makes, in one
+// transaction: the database holds the whole host database or nothing of it.
+// Throws HostDatabaseExists when the database holds any of its schemas.
+GenerateStats createOnServer(const QStringList &params, const Options &opts);
+
+class HostDatabaseExists : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
 // Announces the stored code to the engine and installs it on every SQLite
-// connection the engine opens from now on. Safe to call more than once.
+// connection the engine opens from now on; on a server connection it makes
+// the session's temporary tables (the functions live in the database). Safe
+// to call more than once.
 void registerStoredCode();
 
 } // namespace hostdb
