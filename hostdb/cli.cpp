@@ -3,6 +3,7 @@
 #include "hostdb/hostdb.h"
 
 #include "db/database.h"
+#include "db/postgres_backend.h"
 #include "db/query.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
@@ -20,13 +21,19 @@ namespace {
 
 const char usageText[] =
     "usage:\n"
-    "  orvex-hostdb create DIR [--labels N] [--seed S] [--role-password P]\n"
-    "  orvex-hostdb sql DIR [--param NAME=VALUE]... STATEMENT\n"
+    "  orvex-hostdb create DIR|ADDRESS [--labels N] [--seed S] [--role-password P] [--user NAME]\n"
+    "  orvex-hostdb sql DIR|ADDRESS [--user NAME] [--param NAME=VALUE]... STATEMENT\n"
     "\n"
-    "create makes a new host database with demo data in DIR (which must not exist or be empty).\n"
+    "DIR is an embedded host database directory; ADDRESS a PostgreSQL server database\n"
+    "  (postgresql://HOST/DB or \"host=HOST dbname=DB\"), which must exist. Its user comes\n"
+    "  from --user or the address, its password from the environment variable\n"
+    "  ORVEX_DB_PASSWORD (or libpq's own PGPASSWORD and ~/.pgpass).\n"
+    "create makes a new host database with demo data in DIR (which must not exist or be empty)\n"
+    "  or in the server database (which must hold no host database; made in one transaction).\n"
     "  The password of the role ORVEX_USER comes from --role-password or the environment\n"
     "  variable ORVEX_ROLE_PASSWORD; with neither, a random one is made and written to\n"
-    "  DIR/role-password (readable by the owner only). Only a salted hash is stored.\n"
+    "  DIR/role-password (readable by the owner only); a server needs one of the two.\n"
+    "  Only a salted hash is stored.\n"
     "sql runs one Oracle-dialect statement and prints the rows tab-separated after a\n"
     "  header line of field names. A parameter value dd/mm/yyyy binds as a date, a number\n"
     "  as a number, anything else as text.\n";
@@ -43,12 +50,65 @@ bool dirIsEmpty(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
+// The connection parameters of a server address: the user from --user (else
+// the address's or libpq's default), the password from ORVEX_DB_PASSWORD
+// (else the address's, PGPASSWORD or ~/.pgpass, as libpq finds them).
+QStringList serverParams(const QString &address, const QString &user)
+{
+    QStringList p{QStringLiteral("SERVER NAME=") + address};
+    if (!user.isEmpty())
+        p << QStringLiteral("USER NAME=") + user;
+    const QString pw = qEnvironmentVariable("ORVEX_DB_PASSWORD");
+    if (!pw.isEmpty())
+        p << QStringLiteral("PASSWORD=") + pw;
+    return p;
+}
+
+// What a failed server connection needs added to be acted on.
+QString serverFailure(const std::exception &e)
+{
+    QString text = QString::fromUtf8(e.what());
+    if (const auto *d = dynamic_cast<const platform::EDatabaseError *>(&e); d && d->code() == 12514)
+        text += QStringLiteral("\nThe database must exist: create it on the server first (createdb NAME).");
+    return text;
+}
+
+int createOnServerCommand(const QString &address, const QString &user, const Options &opts, QTextStream &out,
+                          QTextStream &err)
+{
+    const QString shown = db::postgres::redactedServerName(address);
+    if (opts.rolePassword.isEmpty()) {
+        err << "orvex-hostdb: a host database on a server needs the role password: give it in the environment\n"
+               "  variable ORVEX_ROLE_PASSWORD (or --role-password); it is stored only as a salted hash.\n";
+        err.flush();
+        return 2;
+    }
+    try {
+        const GenerateStats st = createOnServer(serverParams(address, user), opts);
+        out << "created " << shown << ": " << st.companies << " companies, " << st.warehouses << " warehouses, "
+            << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
+            << st.labelsInStock << " in stock)\n";
+        out.flush();
+        return 0;
+    } catch (const HostDatabaseExists &e) {
+        err << "orvex-hostdb: " << shown << ": " << e.message()
+            << "; create makes a new host database only in a database without one\n";
+        err.flush();
+        return 2;
+    } catch (const std::exception &e) {
+        err << "orvex-hostdb: " << shown << " was not created (nothing of it was kept): " << serverFailure(e) << "\n";
+        err.flush();
+        return 1;
+    }
+}
+
 int create(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString dir;
     Options opts;
     opts.labels = 100000;
     QString rolePw = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
+    QString user;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&](QString &v) {
@@ -69,6 +129,9 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
         } else if (a == QLatin1String("--role-password")) {
             if (!value(rolePw) || rolePw.isEmpty())
                 return usage(err, QStringLiteral("--role-password needs a password"));
+        } else if (a == QLatin1String("--user")) {
+            if (!value(user) || user.isEmpty())
+                return usage(err, QStringLiteral("--user needs a user name"));
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(err, QStringLiteral("unknown option %1").arg(a));
         } else if (dir.isEmpty()) {
@@ -78,7 +141,13 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
     if (dir.isEmpty())
-        return usage(err, QStringLiteral("create needs a directory"));
+        return usage(err, QStringLiteral("create needs a directory or a server address"));
+    if (db::postgres::isServerAddress(dir)) {
+        opts.rolePassword = rolePw;
+        return createOnServerCommand(dir, user, opts, out, err);
+    }
+    if (!user.isEmpty())
+        return usage(err, QStringLiteral("--user is for a server address"));
     removeAbandonedCreations(dir);
     const QFileInfo fi(dir);
     if (fi.exists() && (!fi.isDir() || !dirIsEmpty(dir))) {
@@ -134,12 +203,16 @@ bool returnsRows(const QString &statement)
 
 int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString dir, statement;
+    QString dir, statement, user;
     bool haveStatement = false;
     std::vector<std::pair<QString, QString>> params;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--param")) {
+        if (a == QLatin1String("--user")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return usage(err, QStringLiteral("--user needs a user name"));
+            user = args[++i];
+        } else if (a == QLatin1String("--param")) {
             if (i + 1 >= args.size())
                 return usage(err, QStringLiteral("--param needs NAME=VALUE"));
             const QString p = args[++i];
@@ -160,20 +233,30 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
     if (dir.isEmpty() || !haveStatement)
-        return usage(err, QStringLiteral("sql needs a directory and a statement"));
-    if (!QFileInfo(dir).isDir()) {
+        return usage(err, QStringLiteral("sql needs a directory (or server address) and a statement"));
+    const bool server = db::postgres::isServerAddress(dir);
+    if (!server && !user.isEmpty())
+        return usage(err, QStringLiteral("--user is for a server address"));
+    if (!server && !QFileInfo(dir).isDir()) {
         err << "orvex-hostdb: no host database directory " << dir << "\n";
         err.flush();
         return 1;
     }
-    if (!isHostDatabase(dir)) {
+    if (!server && !isHostDatabase(dir)) {
         err << "orvex-hostdb: " << dir << " holds no host database\n";
         err.flush();
         return 1;
     }
     try {
         registerStoredCode();
-        std::unique_ptr<db::Connection> conn = db::sqlite::open(dir);
+        std::unique_ptr<db::Connection> conn;
+        try {
+            conn = server ? db::connect(QStringLiteral("ORACLE"), serverParams(dir, user)) : db::sqlite::open(dir);
+        } catch (const std::exception &e) {
+            err << "orvex-hostdb: " << serverFailure(e) << "\n";
+            err.flush();
+            return 1;
+        }
         db::Database database(QStringLiteral("Data_Base"));
         database.setHandle(conn.get());
         {
