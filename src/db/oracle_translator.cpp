@@ -82,8 +82,10 @@ constexpr int kMaxNesting = 255;
 class Translator {
 public:
     // sql is what is translated, shown what the caller wrote (for messages).
-    Translator(const QString &sql, const QString &shown, const SessionTables *sessionTables, const SchemaLookup &schema)
-        : m_src(sql), m_shown(shown), m_toks(tokenize(sql)), m_sessionTables(sessionTables), m_schema(schema)
+    Translator(const QString &sql, const QString &shown, const SessionTables *sessionTables, const SchemaLookup &schema,
+               Target target = Target::Sqlite)
+        : m_src(sql), m_shown(shown), m_toks(tokenize(sql)), m_sessionTables(sessionTables), m_schema(schema),
+          m_pg(target == Target::Postgres)
     {
     }
 
@@ -99,6 +101,7 @@ public:
             QStringList stmts = block(s + 1, e);
             t.statementCount = int(stmts.size());
             t.sql = stmts.join(QStringLiteral(";\n"));
+            t.statements = stmts;
             return t;
         }
         int end = e;
@@ -145,12 +148,14 @@ public:
             }
         }
         if (close < end && nextSig(close + 1, end) >= end)
-            t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close) + QLatin1Char(')'); // (SELECT ...)
+            t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close)
+                    + (m_pg ? QStringLiteral(") ORA_Q") : QStringLiteral(")")); // (SELECT ...)
         else
             t.sql = statement(s, end);
         if (!m_limit.isEmpty())
             t.sql += QStringLiteral(" LIMIT ") + m_limit;
         t.statementCount = 1;
+        t.statements = QStringList{t.sql};
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
             if (op(k, ";"))
@@ -178,6 +183,7 @@ private:
     std::vector<Token> m_toks;
     const SessionTables *m_sessionTables;
     const SchemaLookup &m_schema;
+    const bool m_pg; // rendered for the PostgreSQL server
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
@@ -185,11 +191,13 @@ private:
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection).
-    static QString nls(const char *parameter)
+    QString nls(const char *parameter) const
     {
-        return QStringLiteral("(SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%1')")
-            .arg(QLatin1String(parameter));
+        return QStringLiteral("(SELECT VALUE FROM %1.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%2')")
+            .arg(tempSchema(), QLatin1String(parameter));
     }
+    // The schema of the connection's own tables.
+    QString tempSchema() const { return m_pg ? QStringLiteral("pg_temp") : QStringLiteral("temp"); }
     // operand (starting at token at) as text in the session's format where
     // the inference found a date or a number there.
     QString implicitText(int at, const QString &operand) const
@@ -428,7 +436,7 @@ private:
         int j = s;
         QStringList parts = chain(j);
         const int k = nextSig(j + 1, e);
-        QString call = parts.join(QStringLiteral("__"));
+        QString call = storedCallName(parts, false);
         int rest = k;
         if (k < e && op(k, "(")) {
             int close = 0;
@@ -508,7 +516,7 @@ private:
             cases += QStringLiteral(" WHEN '%1' THEN %2").arg(name, quoteText(v));
             k = nextSig(value + 1, e);
         }
-        return QStringLiteral("UPDATE temp.NLS_SESSION_PARAMETERS SET VALUE = CASE PARAMETER%1 ELSE VALUE END").arg(cases);
+        return QStringLiteral("UPDATE %1.NLS_SESSION_PARAMETERS SET VALUE = CASE PARAMETER%2 ELSE VALUE END").arg(tempSchema(), cases);
     }
 
     QString setRole(int b, int e)
@@ -559,7 +567,30 @@ private:
     }
     QString partText(int i) const
     {
-        return m_toks[i].kind == TokenKind::Ident ? upper(i) : text(i).toString();
+        if (m_toks[i].kind == TokenKind::Ident)
+            return upper(i);
+        const QString t = text(i).toString();
+        // The server keeps unquoted names in lower case: "NAME" is name there.
+        if (m_pg && m_toks[i].kind == TokenKind::QuotedIdent && t == t.toUpper())
+            return t.toLower();
+        return t;
+    }
+
+    // The function that stands for dotted stored code. SQLite: the parts
+    // joined by "__" (ORVEX__PKG__F); the server: the schema, then the rest
+    // joined by "__" (orvex.pkg__f), in the server's lower case.
+    QString storedCallName(const QStringList &parts, bool bare = true) const
+    {
+        QStringList b;
+        for (const QString &p : parts) {
+            const bool quoted = p.startsWith(QLatin1Char('"'));
+            const QString name = quoted && (bare || m_pg) ? p.mid(1, p.size() - 2) : p;
+            b << (m_pg && name == name.toUpper() ? name.toLower() : name);
+        }
+        if (!m_pg || b.size() < 2)
+            return b.join(QStringLiteral("__"));
+        const QString schema = b.takeFirst();
+        return schema + QLatin1Char('.') + b.join(QStringLiteral("__"));
     }
 
     // Arguments of a call; k at '('. close receives the index of ')'.
@@ -584,22 +615,51 @@ private:
         if (a.size() == 1 && name == QLatin1String("TO_NUMBER"))
             return QStringLiteral("ORA_TO_NUMBER_NLS(%1, %2)").arg(a[0], nls("NLS_NUMERIC_CHARACTERS"));
         if (name == QLatin1String("DECODE") && a.size() >= 3) {
+            // NULL matches NULL.
+            const QString same = m_pg ? QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN %3")
+                                      : QStringLiteral(" WHEN (%1) IS (%2) THEN %3");
             QString s = QStringLiteral("(CASE");
             const qsizetype pairs = (a.size() - 1) / 2;
             for (qsizetype p = 0; p < pairs; ++p)
-                s += QStringLiteral(" WHEN (%1) IS (%2) THEN %3").arg(a[0], a[1 + 2 * p], a[2 + 2 * p]);
+                s += same.arg(a[0], a[1 + 2 * p], a[2 + 2 * p]);
             if ((a.size() - 1) % 2)
                 s += QStringLiteral(" ELSE ") + a.last();
             return s + QStringLiteral(" END)");
         }
-        if (name == QLatin1String("SUM") && a.size() == 1)
+        if (name == QLatin1String("SUM") && a.size() == 1 && !m_pg)
             return QStringLiteral("ORA_SUM(") + a[0] + QLatin1Char(')'); // decimal, see oracle_decimal.h
         if (name == QLatin1String("NVL") && a.size() == 2)
-            return QStringLiteral("IFNULL(%1, %2)").arg(a[0], a[1]);
+            return QStringLiteral("%1(%2, %3)").arg(m_pg ? QStringLiteral("COALESCE") : QStringLiteral("IFNULL"), a[0], a[1]);
         if (name == QLatin1String("NVL2") && a.size() == 3)
             return QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0], a[1], a[2]);
         const QString joined = a.join(QStringLiteral(", "));
+        if (m_pg)
+            return serverFunction(name, a, joined);
         if (oracleFunctions().contains(name))
+            return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
+        return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // An Oracle function on the server: its own where the meaning is Oracle's,
+    // else the compatibility schema's ORA_<name> (see postgres_compat.h).
+    QString serverFunction(const QString &name, const QStringList &a, const QString &joined) const
+    {
+        static const QSet<QString> compat = {
+            QStringLiteral("TO_CHAR"), QStringLiteral("TO_DATE"), QStringLiteral("SUBSTR"), QStringLiteral("INSTR"),
+            QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"), QStringLiteral("MONTHS_BETWEEN"),
+            QStringLiteral("NEXT_DAY"), QStringLiteral("TRUNC"), QStringLiteral("ROUND"), QStringLiteral("LPAD"),
+            QStringLiteral("RPAD"), QStringLiteral("LENGTH"), QStringLiteral("TO_NUMBER"),
+        };
+        if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && a.size() > 1) {
+            // Oracle's are NULL when any argument is; the server's skip NULLs.
+            QStringList nulls;
+            for (const QString &x : a)
+                nulls << QStringLiteral("(%1) IS NULL").arg(x);
+            return QStringLiteral("(CASE WHEN %1 THEN NULL ELSE %2(%3) END)").arg(nulls.join(QStringLiteral(" OR ")), name, joined);
+        }
+        if (name == QLatin1String("REPLACE") && (a.size() == 2 || a.size() == 3))
+            return QStringLiteral("REPLACE(%1, %2, COALESCE(%3, ''))").arg(a[0], a[1], a.size() == 3 ? a[2] : QStringLiteral("NULL"));
+        if (compat.contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
     }
@@ -652,6 +712,8 @@ private:
         static const QSet<QString> units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY")};
         if (!units.contains(upper(u)))
             refuse(QStringLiteral("ORA-30076: invalid extract field for extract source"), upper(u));
+        if (m_pg)
+            return QStringLiteral("EXTRACT(%1 FROM %2)").arg(upper(u), expr(from + 1, close).trimmed());
         return QStringLiteral("ORA_EXTRACT('%1', %2)").arg(upper(u), expr(from + 1, close).trimmed());
     }
 
@@ -664,7 +726,8 @@ private:
         const QString separator = a.size() > 1 ? a[1] : QStringLiteral("NULL");
         const int within = nextSig(i, e);
         if (within >= e || !kw(within, "WITHIN"))
-            return QStringLiteral("ORA_LISTAGG(%1, %2)").arg(a[0], separator);
+            return m_pg ? QStringLiteral("STRING_AGG(CAST(%1 AS text), COALESCE(%2, ''))").arg(a[0], separator)
+                        : QStringLiteral("ORA_LISTAGG(%1, %2)").arg(a[0], separator);
         const int group = nextSig(within + 1, e);
         const int open = group < e ? nextSig(group + 1, e) : e;
         if (group >= e || !kw(group, "GROUP") || open >= e || !op(open, "("))
@@ -689,9 +752,15 @@ private:
             }
             if (nextSig(kb, ke) >= ke)
                 refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("LISTAGG ... ORDER BY"));
-            keys += QStringLiteral(", ") + expr(kb, ke).trimmed() + (descending ? QStringLiteral(", 1") : QStringLiteral(", 0"));
+            if (m_pg)
+                keys += (keys.isEmpty() ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) + expr(kb, ke).trimmed()
+                        + (descending ? QStringLiteral(" DESC NULLS FIRST") : QStringLiteral(" ASC NULLS LAST"));
+            else
+                keys += QStringLiteral(", ") + expr(kb, ke).trimmed() + (descending ? QStringLiteral(", 1") : QStringLiteral(", 0"));
         }
         i = close < e ? close + 1 : e;
+        if (m_pg)
+            return QStringLiteral("STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')%3)").arg(a[0], separator, keys);
         return QStringLiteral("ORA_LISTAGG(%1, %2%3)").arg(a[0], separator, keys);
     }
 
@@ -793,7 +862,8 @@ private:
             else if (first == QLatin1String("DATE") && after < e && m_toks[after].kind == TokenKind::String) {
                 i = after + 1;
                 primary = true;
-                return QStringLiteral("ORA_TO_DATE(%1, 'YYYY-MM-DD')").arg(text(after));
+                return m_pg ? QStringLiteral("CAST(%1 AS timestamp(0))").arg(text(after))
+                            : QStringLiteral("ORA_TO_DATE(%1, 'YYYY-MM-DD')").arg(text(after));
             }
             return first;
         }
@@ -809,17 +879,16 @@ private:
         if (tableName)
             return sessionMapped(parts).join(QLatin1Char('.'));
         if (single && !isCall) {
+            // The server's clock at the statement's start, in whole seconds,
+            // and its session user as Oracle shows it.
             if (first == QLatin1String("SYSDATE"))
-                return QStringLiteral("?%1").arg(kSysdateSlot);
+                return m_pg ? QStringLiteral("CAST(statement_timestamp() AS timestamp(0))") : QStringLiteral("?%1").arg(kSysdateSlot);
             if (first == QLatin1String("USER"))
-                return QStringLiteral("?%1").arg(kUserSlot);
+                return m_pg ? QStringLiteral("ORA_USER()") : QStringLiteral("?%1").arg(kUserSlot);
         }
         const QString dotted = parts.join(QLatin1Char('.'));
         if (parts.size() > 1 && (isCall || isStoredName(dotted)) && !parts.contains(QStringLiteral("*"))) {
-            QStringList bare;
-            for (const QString &p : parts)
-                bare << (p.startsWith(QLatin1Char('"')) ? p.mid(1, p.size() - 2) : p);
-            const QString name = bare.join(QStringLiteral("__"));
+            const QString name = storedCallName(parts);
             if (!isCall)
                 return name + QStringLiteral("()");
             int close = 0;
@@ -866,7 +935,7 @@ private:
         if (!m_sessionTables->contains(bare(parts[0]) + QLatin1Char('.') + bare(parts[1])))
             return parts;
         QStringList out = parts;
-        out[0] = QStringLiteral("temp");
+        out[0] = tempSchema();
         return out;
     }
 
@@ -904,9 +973,13 @@ private:
 
     // NUMBER arithmetic in decimal (see oracle_decimal.h); the divisor is
     // checked for zero and for text that is no number.
-    static QString arithmetic(char op, const QString &left, const QString &right)
+    QString arithmetic(char op, const QString &left, const QString &right) const
     {
         const QString l = left.trimmed();
+        // The server's numeric is exact: only its integer division differs.
+        if (m_pg)
+            return op == '/' ? QStringLiteral("CAST(%1 AS numeric) / %2").arg(l, right)
+                             : QStringLiteral("%1 %2 %3").arg(l, QString(QLatin1Char(op)), right);
         switch (op) {
         case '+':
             return QStringLiteral("ORA_ADD(%1, %2)").arg(l, right);
@@ -997,14 +1070,16 @@ private:
                 }
                 if (operands.size() < 2) // "x ||" with nothing after it
                     refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("||"));
-                // SQLite caps a call's arguments: a long chain nests calls.
+                // SQLite caps a call's arguments: a long chain nests calls. The
+                // server's concat skips NULLs; all of them NULL is '', Oracle's NULL.
                 constexpr qsizetype kChunk = 64;
                 QString concat;
                 for (qsizetype from = 0; from < operands.size(); from += kChunk) {
                     QStringList part = operands.mid(from, kChunk);
                     if (!concat.isEmpty())
                         part.prepend(concat);
-                    concat = QStringLiteral("ORA_CONCAT(") + part.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    concat = m_pg ? QStringLiteral("NULLIF(CONCAT(") + part.join(QStringLiteral(", ")) + QStringLiteral("), '')")
+                                  : QStringLiteral("ORA_CONCAT(") + part.join(QStringLiteral(", ")) + QLatin1Char(')');
                 }
                 out += concat;
                 i = j;
@@ -1021,7 +1096,8 @@ private:
                         out.truncate(termStart);
                         out += arithmetic('/', left, divisor);
                     } else {
-                        out += QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
+                        out += m_pg ? QStringLiteral(" * 1.0 / ") + divisor
+                                    : QStringLiteral(" * 1.0 / ORA_DIVISOR(") + divisor + QLatin1Char(')');
                     }
                     i = k;
                     continue;
@@ -1078,15 +1154,16 @@ private:
 
 } // namespace
 
-Translation translate(const QString &oracleSql, const SessionTables *sessionTables, const SchemaLookup &schema)
+Translation translate(const QString &oracleSql, const SessionTables *sessionTables, const SchemaLookup &schema,
+                      Target target)
 {
     QString sql;
     try {
         sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema), schema);
     } catch (const RewriteRefusal &r) {
-        Translator(oracleSql, oracleSql, sessionTables, schema).refuse(r.oracleText, r.detail);
+        Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }
-    return Translator(sql, oracleSql, sessionTables, schema).run();
+    return Translator(sql, oracleSql, sessionTables, schema, target).run();
 }
 
 QString translateOracle(const QString &sql)

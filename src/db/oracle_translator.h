@@ -4,6 +4,7 @@
 #include "db/oracle_types.h"
 #include "db/value.h"
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <vector>
 
@@ -15,8 +16,13 @@ namespace db::sqlite {
 constexpr int kSysdateSlot = 30001;
 constexpr int kUserSlot = 30002;
 
+// The database the translation is rendered for. Both share the tokenizer, the
+// rewriters and the walk; they differ in how a construct is spelled.
+enum class Target { Sqlite, Postgres };
+
 struct Translation {
-    QString sql;             // SQLite statements, separated by ";\n"
+    QString sql;             // the statements, separated by ";\n"
+    QStringList statements;  // the same one by one (a block's in order)
     int statementCount = 0;  // more than one only for an anonymous block
     bool block = false;      // from BEGIN ... END
     // Oracle's types of the result columns of a single query, inferred over
@@ -35,8 +41,14 @@ using SessionTables = QSet<QString>;
 // schema gives the declared columns of the statement's tables for the types
 // of computed columns (none: only literals, functions and operators type them).
 // Throws ORA-01722 for a NUMBER compared with text that is no number.
+//
+// For Target::Postgres the text is PostgreSQL's: unquoted names stay unquoted
+// (the server folds them to lower case, as its tables are made), a quoted name
+// in upper case is lowered, session tables are pg_temp's, and the functions
+// and operators it needs beyond the server's own live in the compatibility
+// schema (see postgres_compat.h). ?N marks are left for the backend.
 Translation translate(const QString &oracleSql, const SessionTables *sessionTables = nullptr,
-                      const SchemaLookup &schema = {});
+                      const SchemaLookup &schema = {}, Target target = Target::Sqlite);
 
 // True when name (upper-cased, dotted) was registered as stored code.
 bool isStoredName(const QString &dottedUpper);

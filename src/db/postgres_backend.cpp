@@ -1,6 +1,7 @@
 // PostgreSQL over libpq. See postgres_backend.h for the conventions.
 #include "db/postgres_backend.h"
 #include "db/oracle_translator.h"
+#include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <memory>
 #include <libpq-fe.h>
 #include <optional>
 #include <unordered_map>
@@ -308,6 +311,9 @@ Bound bind(const Value &v)
         b.format = 1;
         break;
     case FieldType::String:
+        // Oracle keeps no empty text: an empty one is NULL.
+        if (v.asString().isEmpty())
+            break;
         b.data = v.asString().toUtf8();
         break;
     }
@@ -329,6 +335,14 @@ class PgCursor;
 struct PostgresConnection::Impl {
     PGconn *conn = nullptr;
     qint64 rowsAffected = 0;
+    bool oracle = true; // statements in the Oracle dialect, translated (else the server's own SQL)
+    sqlite::SessionTables sessionTables;
+    // Translations by statement text, and the declared columns of the tables
+    // they name (for the types of computed columns); both forgotten after a
+    // statement that may change a table's shape.
+    std::unordered_map<QString, std::shared_ptr<const sqlite::Translation>> translations;
+    std::map<QString, std::unique_ptr<sqlite::TableColumns>> columns;
+    sqlite::SchemaLookup lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     PgCursor *active = nullptr; // the cursor whose rows are still arriving
     std::unordered_map<QString, QByteArray> statements; // key -> prepared statement name
     std::deque<QString> statementOrder;
@@ -338,6 +352,10 @@ struct PostgresConnection::Impl {
     QByteArray prepared(const QString &key, const QString &text, const std::vector<Oid> &types, Result *failure);
     void forget(const QString &key);
     void detachActive();
+    const sqlite::TableColumns *columnsOf(const QString &schema, const QString &table);
+    std::shared_ptr<const sqlite::Translation> translation(const QString &sql);
+    std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText);
+    void exec(const char *sql, const QString &forError);
     void noteCommand(const PGresult *r);
 };
 
@@ -351,6 +369,9 @@ public:
         const int n = meta ? PQnfields(meta) : 0;
         for (int i = 0; i < n; ++i) {
             m_names << QString::fromUtf8(PQfname(meta, i));
+            // Oracle reports an unquoted name in upper case; the server folded it.
+            if (owner->oracle && m_names.back() == m_names.back().toLower())
+                m_names.back() = m_names.back().toUpper();
             m_types.push_back(PQftype(meta, i));
             m_mods.push_back(PQfmod(meta, i));
         }
@@ -579,9 +600,31 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
     Result r(PQexec(d->conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         throwResultError(r.get(), d->conn, QStringLiteral("SET DateStyle = ISO, YMD"));
+    d->oracle = paramValue(params, QStringLiteral("SQL DIALECT")).trimmed().compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) != 0;
     try {
+        if (d->oracle) {
+            // The compatibility schema's functions and operators come before the
+            // server's own (its date arithmetic is Oracle's), and the session's
+            // NLS settings live in a table of the connection's own.
+            d->exec("DO $$ BEGIN IF to_regnamespace('orvex_ora') IS NOT NULL THEN"
+                    " PERFORM set_config('search_path', 'orvex_ora, pg_catalog, ' || current_setting('search_path'), false);"
+                    " END IF; END $$;"
+                    "CREATE TEMP TABLE IF NOT EXISTS nls_session_parameters (parameter varchar(30) PRIMARY KEY, value varchar(64));"
+                    "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'), ('NLS_TERRITORY', 'AMERICA'),"
+                    " ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING",
+                    {});
+        }
         for (const postgres::ConnectionInitializer &init : postgres::initializers())
             init(*this, params);
+        // The registered session tables the initializers made for this connection.
+        if (d->oracle)
+            for (const QString &dotted : sqlite::registeredSessionTables()) {
+                const QByteArray name = "pg_temp." + dotted.section(QLatin1Char('.'), -1).toLower().toUtf8();
+                const char *values[] = {name.constData()};
+                Result t(PQexecParams(d->conn, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, values, nullptr, nullptr, 0));
+                if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == 1 && PQgetvalue(t.get(), 0, 0)[0] == 't')
+                    d->sessionTables.insert(dotted);
+            }
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         PQfinish(d->conn);
@@ -605,14 +648,141 @@ qint64 PostgresConnection::rowsAffected() const { return d->rowsAffected; }
 
 pg_conn *PostgresConnection::nativeHandle() const { return d->conn; }
 
+void PostgresConnection::executeScript(const QString &script)
+{
+    d->detachActive();
+    d->exec(script.toUtf8().constData(), script.left(200));
+    // The script may have changed tables and functions.
+    d->columns.clear();
+    d->translations.clear();
+}
+
 std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, const std::vector<Value> &params)
 {
     d->detachActive();
-    // The statement goes to the server as written. The Oracle dialect's
-    // rendering for this server hooks in here: the shared tokenizer and tree
-    // with a PostgreSQL target, as the embedded backend translates for SQLite.
+    if (!d->oracle)
+        return d->run(sqlText, params, sqlText);
+    // The Oracle dialect rendered for the server, once per statement text.
+    const std::shared_ptr<const sqlite::Translation> tr = d->translation(sqlText);
+    if (!tr->block && tr->statementCount > 1)
+        throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + sqlite::redactSecrets(sqlText.trimmed()),
+                             QStringLiteral("ORA-00911: invalid character"), sqlite::redactSecrets(sqlText.trimmed()), 911);
+    const QString word = firstWord(sqlText);
+    if (word == QLatin1String("CREATE") || word == QLatin1String("DROP") || word == QLatin1String("ALTER")) {
+        // A table may change its columns: what was read of them goes.
+        d->columns.clear();
+        d->translations.clear();
+    }
+    if (!tr->block)
+        return d->run(tr->statements.value(0), params, sqlText);
+    // An anonymous block runs whole or not at all.
+    const bool inTransaction = PQtransactionStatus(d->conn) != PQTRANS_IDLE;
+    d->exec(inTransaction ? "SAVEPOINT ora_block" : "BEGIN", sqlText);
+    try {
+        qint64 changed = 0;
+        for (const QString &stmt : tr->statements) {
+            d->rowsAffected = 0;
+            std::unique_ptr<Cursor> c = d->run(stmt, params, sqlText);
+            while (c->next()) {
+            }
+            changed += d->rowsAffected;
+        }
+        d->exec(inTransaction ? "RELEASE SAVEPOINT ora_block" : "COMMIT", sqlText);
+        d->rowsAffected = changed;
+    } catch (...) {
+        Result r(PQexec(d->conn, inTransaction ? "ROLLBACK TO SAVEPOINT ora_block; RELEASE SAVEPOINT ora_block" : "ROLLBACK"));
+        throw;
+    }
+    return std::make_unique<PgCursor>(d.get(), nullptr, sqlText, false);
+}
+
+void PostgresConnection::Impl::exec(const char *sql, const QString &forError)
+{
+    Result r(PQexec(conn, sql));
+    if (!r || (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK))
+        throwResultError(r.get(), conn, forError.isEmpty() ? QString::fromUtf8(sql) : forError);
+}
+
+std::shared_ptr<const sqlite::Translation> PostgresConnection::Impl::translation(const QString &sql)
+{
+    if (auto it = translations.find(sql); it != translations.end())
+        return it->second;
+    auto tr = std::make_shared<const sqlite::Translation>(
+        sqlite::translate(sql, &sessionTables, lookup, sqlite::Target::Postgres));
+    // Generated statements could grow it without end.
+    if (translations.size() >= 4 * kStatementCacheSize)
+        translations.clear();
+    translations.emplace(sql, tr);
+    return tr;
+}
+
+namespace {
+
+// A name as the server keeps it from an Oracle name: unquoted (upper case)
+// ones in lower case.
+QString serverName(const QString &oracleName)
+{
+    return oracleName == oracleName.toUpper() ? oracleName.toLower() : oracleName;
+}
+
+QString quoteIdent(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+const sqlite::TableColumns *PostgresConnection::Impl::columnsOf(const QString &schema, const QString &table)
+{
+    const QString key = schema + QLatin1Char('.') + table;
+    if (auto it = columns.find(key); it != columns.end())
+        return it->second.get();
+    const bool session = !schema.isEmpty() && sessionTables.contains(key.toUpper());
+    QString name = quoteIdent(serverName(table));
+    if (session)
+        name.prepend(QStringLiteral("pg_temp."));
+    else if (!schema.isEmpty())
+        name.prepend(quoteIdent(serverName(schema)) + QLatin1Char('.'));
+    const QByteArray n = name.toUtf8();
+    const char *values[] = {n.constData()};
+    Result r(PQexecParams(conn,
+                          "SELECT a.attname, a.atttypid FROM pg_attribute a WHERE a.attrelid = to_regclass($1)"
+                          " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                          1, nullptr, values, nullptr, nullptr, 0));
+    std::unique_ptr<sqlite::TableColumns> cols;
+    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        cols = std::make_unique<sqlite::TableColumns>();
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const QString col = utf8(PQgetvalue(r.get(), i, 0));
+            sqlite::OraType type = sqlite::OraType::Unknown;
+            switch (fieldType(Oid(QByteArray(PQgetvalue(r.get(), i, 1)).toUInt()), -1)) {
+            case FieldType::DateTime:
+                type = sqlite::OraType::Date;
+                break;
+            case FieldType::Integer:
+            case FieldType::Float:
+                type = sqlite::OraType::Number;
+                break;
+            case FieldType::String:
+                type = sqlite::OraType::Text;
+                break;
+            default:
+                break;
+            }
+            cols->emplace_back(col == col.toLower() ? col.toUpper() : col, type);
+        }
+    }
+    const sqlite::TableColumns *out = cols.get();
+    columns.emplace(key, std::move(cols));
+    return out;
+}
+
+std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, const std::vector<Value> &params,
+                                                      const QString &sqlText)
+{
+    Impl *const d = this;
     std::vector<bool> used;
-    const QString text = postgres::positionalParams(sqlText, &used);
+    const QString text = postgres::positionalParams(sqlTextIn, &used);
     const int maxIndex = int(used.size());
     if (size_t(maxIndex) > params.size())
         throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + sqlite::redactSecrets(sqlText.trimmed()),
@@ -633,7 +803,7 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         formats.push_back(b.format);
     }
 
-    const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && firstWord(sqlText) == QLatin1String("SELECT");
+    const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && firstWord(sqlTextIn) == QLatin1String("SELECT");
     bool textForUntyped = false, reprepared = false;
     for (;;) {
         std::vector<Oid> types;
@@ -663,7 +833,7 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         Result first(PQgetResult(d->conn));
         const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
-            auto cursor = std::make_unique<PgCursor>(d.get(), first.get(), sqlText, cancellable);
+            auto cursor = std::make_unique<PgCursor>(d, first.get(), sqlText, cancellable);
             cursor->setPending(std::move(first));
             d->active = cursor.get();
             return cursor;
@@ -672,7 +842,7 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
             if (status != PGRES_EMPTY_QUERY)
                 d->noteCommand(first.get());
-            return std::make_unique<PgCursor>(d.get(), status == PGRES_TUPLES_OK ? first.get() : nullptr, sqlText, false);
+            return std::make_unique<PgCursor>(d, status == PGRES_TUPLES_OK ? first.get() : nullptr, sqlText, false);
         }
         // A table changed under a prepared statement whose result shape it
         // fixed: prepare it again, once.
@@ -701,6 +871,14 @@ pg_conn *nativeHandle(Connection *c)
 {
     auto *pg = dynamic_cast<PostgresConnection *>(c);
     return pg ? pg->nativeHandle() : nullptr;
+}
+
+void executeScript(Connection *c, const QString &script)
+{
+    auto *pg = dynamic_cast<PostgresConnection *>(c);
+    if (!pg)
+        throw EDatabaseError(QStringLiteral("A server script needs a connection to a PostgreSQL server"));
+    pg->executeScript(script);
 }
 
 bool isServerAddress(const QString &serverName)

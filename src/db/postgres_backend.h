@@ -6,6 +6,15 @@
 //   connection string; "USER NAME" and "PASSWORD" of the parameter list, when
 //   given, take precedence over a user and password inside it. No password ever
 //   reaches an error text.
+// - Statements are in the Oracle dialect, as on the embedded backend: the
+//   shared translator renders them for the server (see oracle_translator.h,
+//   pg_compat.h), once per statement text. A parameter list with
+//   "SQL DIALECT=PostgreSQL" takes the server's own SQL instead (tools and
+//   tests that manage the server). Unquoted result names read in upper case.
+//   On connecting, the search_path gets the compatibility schema (orvex_ora)
+//   before pg_catalog when the database has it, and the connection its
+//   pg_temp.nls_session_parameters; registered session tables that the
+//   initializers made in pg_temp stand for SCHEMA.TABLE.
 // - ?N marks become $N (the same N wherever it occurs). Integers bind as int8,
 //   floats as numeric (their shortest exact decimal), date-times as timestamp,
 //   blobs as bytea; text and nulls bind untyped, so the server reads them as it
@@ -37,6 +46,8 @@ public:
     QString backendName() const override;
     qint64 rowsAffected() const override;
     pg_conn *nativeHandle() const;
+    // See postgres::executeScript.
+    void executeScript(const QString &script);
 
     struct Impl;
 
@@ -56,6 +67,11 @@ void addConnectionInitializer(ConnectionInitializer init);
 // The libpq handle behind a connection of this backend (nullptr for others),
 // for statements that are the server's own (PL/pgSQL bodies, COPY).
 pg_conn *nativeHandle(Connection *c);
+
+// Runs a script of the server's own SQL (several statements, as one simple
+// query: the compatibility script, PL/pgSQL bodies) on a connection of this
+// backend. Throws EDatabaseError (also for a connection of another backend).
+void executeScript(Connection *c, const QString &script);
 
 // True when a "SERVER NAME" addresses a PostgreSQL server (a postgresql:// or
 // postgres:// URI, or a key=value string with host= or dbname=) rather than an

@@ -522,6 +522,12 @@ void registerSessionTable(const QString &dottedName)
     sessionTableNames().insert(dottedName.trimmed().toUpper());
 }
 
+QSet<QString> registeredSessionTables()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return sessionTableNames();
+}
+
 void setServerClock(std::function<platform::TDateTime()> clock)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

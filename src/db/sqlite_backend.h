@@ -32,6 +32,7 @@
 //   DATE, so they read back as DateTime fields. NUMBER(p)/INTEGER columns read
 //   back as Integer fields, NUMBER/NUMBER(p,s) as Float, VARCHAR2 as String.
 #include "db/connection.h"
+#include <QSet>
 #include <functional>
 
 struct sqlite3;
@@ -57,6 +58,9 @@ void registerStoredName(const QString &dottedName);
 // names that private copy: other connections never see its rows, and they go
 // with the connection. Case-insensitive.
 void registerSessionTable(const QString &dottedName);
+// The names registered so far (upper case), for the server backend's own
+// session tables.
+QSet<QString> registeredSessionTables();
 
 // The database server's clock (SYSDATE). Tests set a fixed or failing clock;
 // an empty function restores the real local clock.

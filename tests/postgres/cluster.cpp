@@ -93,7 +93,7 @@ QStringList params()
 
 std::unique_ptr<db::Connection> connect()
 {
-    auto c = db::connect(QStringLiteral("ORACLE"), params());
+    auto c = db::connect(QStringLiteral("ORACLE"), params() << QStringLiteral("SQL DIALECT=PostgreSQL"));
     if (!schemaName.isEmpty())
         c->execute(QStringLiteral("SET search_path TO ") + schemaName, {});
     return c;
@@ -105,7 +105,7 @@ void PgTest::SetUp()
         FAIL() << cluster().failure.toStdString();
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     schemaName = QStringLiteral("t_%1_%2").arg(QString::fromLatin1(info->name()).toLower().left(40)).arg(getpid());
-    conn = db::connect(QStringLiteral("ORACLE"), params());
+    conn = db::connect(QStringLiteral("ORACLE"), params() << QStringLiteral("SQL DIALECT=PostgreSQL"));
     conn->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName), {});
     conn->execute(QStringLiteral("CREATE SCHEMA ") + schemaName, {});
     conn->execute(QStringLiteral("SET search_path TO ") + schemaName, {});

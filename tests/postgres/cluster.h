@@ -21,12 +21,13 @@ const Cluster &cluster();
 QStringList params();
 QString keyValueServer(); // the server name above
 
-// A connection whose search_path is the test's own schema (see PgTest).
+// A connection speaking the server's own SQL (no Oracle dialect) whose
+// search_path is the test's own schema (see PgTest).
 std::unique_ptr<db::Connection> connect();
 
 // Every server test derives from this: it fails when there is no server and
 // gives each test a schema of its own (tests run in parallel processes on one
-// cluster), dropped at the end.
+// cluster), dropped at the end. Its conn speaks the server's own SQL.
 class PgTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,256 @@
+// The server side of the Oracle dialect on PostgreSQL (see pg_compat.h).
+//
+// Function bodies name the server's own operators as OPERATOR(pg_catalog.x)
+// where the schema overrides them, so they never call themselves; SQL bodies
+// stay inlinable (no SET clauses) because reports call them once per row.
+#include "db/pg_compat.h"
+
+namespace db::postgres {
+
+namespace {
+
+const char kScript[] = R"SQL(
+SET check_function_bodies = off;
+CREATE SCHEMA IF NOT EXISTS orvex_ora;
+GRANT USAGE ON SCHEMA orvex_ora TO PUBLIC;
+
+CREATE OR REPLACE VIEW orvex_ora.dual AS SELECT CAST('X' AS varchar(1)) AS dummy;
+GRANT SELECT ON orvex_ora.dual TO PUBLIC;
+
+-- USER: the session user as Oracle shows it (a name the server folded to lower
+-- case is an unquoted one, upper case for Oracle).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_user() RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT CASE WHEN session_user::text = lower(session_user::text) THEN upper(session_user::text)
+              ELSE session_user::text END
+$f$;
+
+-- The session's NLS setting, Oracle's default when the connection has no table of them.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_nls(p text) RETURNS text LANGUAGE plpgsql STABLE AS $f$
+DECLARE v text;
+BEGIN
+  IF to_regclass('pg_temp.nls_session_parameters') IS NOT NULL THEN
+    EXECUTE 'SELECT value FROM pg_temp.nls_session_parameters WHERE parameter = $1' INTO v USING p;
+  END IF;
+  RETURN coalesce(v, CASE p WHEN 'NLS_DATE_FORMAT' THEN 'DD-MON-RR' WHEN 'NLS_NUMERIC_CHARACTERS' THEN '.,'
+                            WHEN 'NLS_LANGUAGE' THEN 'AMERICAN' WHEN 'NLS_TERRITORY' THEN 'AMERICA' END);
+END
+$f$;
+
+-- Date arithmetic in days, as Oracle's DATE has it.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_days_between(a timestamp, b timestamp) RETURNS numeric
+  LANGUAGE sql IMMUTABLE STRICT AS $f$
+  SELECT EXTRACT(EPOCH FROM (a OPERATOR(pg_catalog.-) b)) OPERATOR(pg_catalog./) 86400
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_add_days(a timestamp, n numeric) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE STRICT AS $f$
+  SELECT a OPERATOR(pg_catalog.+) make_interval(secs => CAST(round(n OPERATOR(pg_catalog.*) 86400) AS double precision))
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_add_days(n numeric, a timestamp) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT orvex_ora.ora_add_days(a, n) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_sub_days(a timestamp, n numeric) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT orvex_ora.ora_add_days(a, OPERATOR(pg_catalog.-) n) $f$;
+
+DO $d$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_operator o JOIN pg_namespace s ON s.oid = o.oprnamespace
+                 WHERE s.nspname = 'orvex_ora' AND o.oprname = '-' AND o.oprleft = 'timestamp'::regtype
+                   AND o.oprright = 'timestamp'::regtype) THEN
+    CREATE OPERATOR orvex_ora.- (LEFTARG = timestamp, RIGHTARG = timestamp, FUNCTION = orvex_ora.ora_days_between);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_operator o JOIN pg_namespace s ON s.oid = o.oprnamespace
+                 WHERE s.nspname = 'orvex_ora' AND o.oprname = '-' AND o.oprleft = 'timestamp'::regtype
+                   AND o.oprright = 'numeric'::regtype) THEN
+    CREATE OPERATOR orvex_ora.- (LEFTARG = timestamp, RIGHTARG = numeric, FUNCTION = orvex_ora.ora_sub_days);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_operator o JOIN pg_namespace s ON s.oid = o.oprnamespace
+                 WHERE s.nspname = 'orvex_ora' AND o.oprname = '+' AND o.oprleft = 'timestamp'::regtype
+                   AND o.oprright = 'numeric'::regtype) THEN
+    CREATE OPERATOR orvex_ora.+ (LEFTARG = timestamp, RIGHTARG = numeric, FUNCTION = orvex_ora.ora_add_days);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_operator o JOIN pg_namespace s ON s.oid = o.oprnamespace
+                 WHERE s.nspname = 'orvex_ora' AND o.oprname = '+' AND o.oprleft = 'numeric'::regtype
+                   AND o.oprright = 'timestamp'::regtype) THEN
+    CREATE OPERATOR orvex_ora.+ (LEFTARG = numeric, RIGHTARG = timestamp, FUNCTION = orvex_ora.ora_add_days);
+  END IF;
+END
+$d$;
+
+-- A number as Oracle writes it without a mask: no trailing zeros, no zero
+-- before the decimal character (.5, -.5), the session's decimal character.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_number_text(n numeric, nls text) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $f$
+  SELECT replace(regexp_replace(CAST(trim_scale(n) AS text), '^(-?)0\.', '\1.'), '.', coalesce(substr(nls, 1, 1), '.'))
+$f$;
+
+-- Oracle's masks on the server's to_char and to_timestamp: RR years, and D and
+-- G as the session's NLS_NUMERIC_CHARACTERS (whatever the server's locale).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_date_mask(m text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT replace(replace(m, 'RRRR', 'YYYY'), 'RR', 'YY')
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(a timestamp, m text) RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT NULLIF(to_char(a, orvex_ora.ora_date_mask(m)), '')
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(n numeric, m text) RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT NULLIF(CASE WHEN upper(m) ~ '[DG]'
+                     THEN translate(to_char(n, replace(replace(upper(m), 'D', '.'), 'G', ',')), '.,',
+                                    orvex_ora.ora_nls('NLS_NUMERIC_CHARACTERS'))
+                     ELSE to_char(n, m) END, '')
+$f$;
+-- Values already of the type a conversion makes pass as they are.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(s text, m text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT s $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(a timestamp) RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_to_char(a, orvex_ora.ora_nls('NLS_DATE_FORMAT'))
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(n numeric) RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_number_text(n, orvex_ora.ora_nls('NLS_NUMERIC_CHARACTERS'))
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(s text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT s $f$;
+
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date(s text, m text) RETURNS timestamp LANGUAGE sql STABLE AS $f$
+  SELECT CAST(to_timestamp(s, orvex_ora.ora_date_mask(m)) AS timestamp(0))
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date(a timestamp, m text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$ SELECT a $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date_nls(s text, m text) RETURNS timestamp LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_to_date(s, m)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date_nls(a timestamp, m text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$ SELECT a $f$;
+
+-- Text to a number with the session's decimal character (no group separators
+-- without a mask, as Oracle's); anything else is ORA-01722 (the server's 22P02).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number_nls(s text, nls text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CAST(trim(translate(s, substr(nls, 1, 1) || '.', '.x')) AS numeric)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number_nls(n numeric, nls text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(s text, m text) RETURNS numeric LANGUAGE sql STABLE AS $f$
+  SELECT to_number(s, m)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(n numeric, m text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(s text) RETURNS numeric LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_to_number_nls(s, orvex_ora.ora_nls('NLS_NUMERIC_CHARACTERS'))
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
+
+-- TRUNC and ROUND of numbers and of dates (to the day, or to a unit).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT trunc(n) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(n numeric, d integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT trunc(n, d) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$ SELECT date_trunc('day', a) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(a timestamp, unit text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN u IN ('YYYY', 'YEAR', 'YY', 'Y', 'RR', 'RRRR') THEN date_trunc('year', a)
+              WHEN u = 'Q' THEN date_trunc('quarter', a)
+              WHEN u IN ('MM', 'MON', 'MONTH') THEN date_trunc('month', a)
+              WHEN u = 'IW' THEN date_trunc('week', a)
+              WHEN u IN ('D', 'DY', 'DAY')
+                THEN date_trunc('day', a) OPERATOR(pg_catalog.-) make_interval(days => CAST(EXTRACT(DOW FROM a) AS integer))
+              WHEN u IN ('HH', 'HH24') THEN date_trunc('hour', a)
+              WHEN u = 'MI' THEN date_trunc('minute', a)
+              ELSE date_trunc('day', a) END
+  FROM (SELECT upper(trim(unit)) AS u) unit_name
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_round(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT round(n) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_round(n numeric, d integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT round(n, d) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_round(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT date_trunc('day', a OPERATOR(pg_catalog.+) interval '12 hours')
+$f$;
+
+-- SUBSTR and INSTR with Oracle's positions (0 is 1, a negative one counts
+-- from the end); an empty result is NULL.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_substr(s text, p numeric, l numeric DEFAULT NULL) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN s IS NULL OR p IS NULL THEN NULL
+              WHEN l IS NOT NULL AND trunc(l) < 1 THEN NULL
+              WHEN trunc(p) < 0 AND OPERATOR(pg_catalog.-) trunc(p) > length(s) THEN NULL
+              ELSE NULLIF(substr(s, CAST(CASE WHEN trunc(p) = 0 THEN 1
+                                              WHEN trunc(p) < 0 THEN length(s) OPERATOR(pg_catalog.+) trunc(p) OPERATOR(pg_catalog.+) 1
+                                              ELSE trunc(p) END AS integer),
+                                 CAST(coalesce(trunc(l), length(s)) AS integer)), '') END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_substr(n numeric, p numeric, l numeric DEFAULT NULL) RETURNS text
+  LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_substr(orvex_ora.ora_to_char(n), p, l)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_instr(s text, t text, p numeric DEFAULT 1, occ numeric DEFAULT 1) RETURNS numeric
+  LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  pos integer := CAST(trunc(p) AS integer);
+  n integer := CAST(trunc(occ) AS integer);
+  i integer;
+  found integer := 0;
+BEGIN
+  IF s IS NULL OR t IS NULL OR p IS NULL OR occ IS NULL THEN RETURN NULL; END IF;
+  IF pos = 0 OR n < 1 THEN RETURN 0; END IF;
+  IF pos > 0 THEN
+    i := pos;
+    WHILE i <= length(s) - length(t) + 1 LOOP
+      IF substr(s, i, length(t)) = t THEN
+        found := found + 1;
+        IF found = n THEN RETURN i; END IF;
+      END IF;
+      i := i + 1;
+    END LOOP;
+  ELSE
+    i := least(length(s) + pos + 1, length(s) - length(t) + 1);
+    WHILE i >= 1 LOOP
+      IF substr(s, i, length(t)) = t THEN
+        found := found + 1;
+        IF found = n THEN RETURN i; END IF;
+      END IF;
+      i := i - 1;
+    END LOOP;
+  END IF;
+  RETURN 0;
+END
+$f$;
+
+-- LPAD/RPAD of texts and numbers; NULL for a NULL argument or an empty result.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_lpad(s text, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT NULLIF(lpad(s, CAST(trunc(l) AS integer), f), '') $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_lpad(n numeric, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_lpad(orvex_ora.ora_to_char(n), l, f) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_rpad(s text, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT NULLIF(rpad(s, CAST(trunc(l) AS integer), f), '') $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_rpad(n numeric, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql STABLE AS $f$
+  SELECT orvex_ora.ora_rpad(orvex_ora.ora_to_char(n), l, f) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_length(s text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT length(s) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_length(n numeric) RETURNS numeric LANGUAGE sql STABLE AS $f$
+  SELECT length(orvex_ora.ora_to_char(n)) $f$;
+
+-- Months: ADD_MONTHS keeps the last day of a month the last day; LAST_DAY
+-- keeps the time; MONTHS_BETWEEN is whole for the same day of the month or two
+-- last days, else the days count as 31sts of a month.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_last_day(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT date_trunc('month', a) OPERATOR(pg_catalog.+) interval '1 month' OPERATOR(pg_catalog.-) interval '1 day'
+         OPERATOR(pg_catalog.+) CAST(a AS time)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_add_months(a timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN date_trunc('day', a) = date_trunc('day', orvex_ora.ora_last_day(a))
+              THEN orvex_ora.ora_last_day(date_trunc('month', a) OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)))
+                   OPERATOR(pg_catalog.-) date_trunc('day', a) OPERATOR(pg_catalog.+) a
+              ELSE a OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)) END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_months_between(a timestamp, b timestamp) RETURNS numeric LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  months numeric;
+BEGIN
+  IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+  months := (EXTRACT(YEAR FROM a) - EXTRACT(YEAR FROM b)) * 12 + (EXTRACT(MONTH FROM a) - EXTRACT(MONTH FROM b));
+  IF EXTRACT(DAY FROM a) = EXTRACT(DAY FROM b)
+     OR (date_trunc('day', a) = date_trunc('day', orvex_ora.ora_last_day(a))
+         AND date_trunc('day', b) = date_trunc('day', orvex_ora.ora_last_day(b))) THEN
+    RETURN months;
+  END IF;
+  RETURN months + ((EXTRACT(DAY FROM a) - EXTRACT(DAY FROM b))
+                   + (EXTRACT(EPOCH FROM CAST(a AS time)) - EXTRACT(EPOCH FROM CAST(b AS time))) / 86400) / 31;
+END
+$f$;
+)SQL";
+
+} // namespace
+
+const QString &compatibilityScript()
+{
+    static const QString script = QString::fromUtf8(kScript);
+    return script;
+}
+
+} // namespace db::postgres

@@ -1,0 +1,404 @@
+// One table of Oracle-dialect statements run on both backends: an embedded host
+// database (SQLite files) and a server database with the compatibility schema,
+// holding the same small tables and stored code. Each statement must give the
+// expected rows (as text) or the expected Oracle error on both. The stock
+// report's own statements run on both too and must give the same rows.
+#include "cluster.h"
+#include "data/sqlsections.h"
+#include "db/pg_compat.h"
+#include "db/postgres_backend.h"
+#include "db/sql_params.h"
+#include "db/sqlite_backend.h"
+#include "platform/exceptions.h"
+#include "reports/stock/stock_sql.h"
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using db::Value;
+using platform::EDatabaseError;
+
+namespace {
+
+// The tables: name, then columns as "NAME kind" where kind is I(p) (integer
+// number), N(p,s) (decimal number), T(n) (text) or D (date).
+struct Table {
+    const char *schema, *name, *columns, *key;
+};
+const Table kTables[] = {
+    {"ORVEX_VEN", "ITEM", "ID I(10), NOME T(30), PRECO N(12,2), DATA D, OBS T(30)", "ID"},
+    {"ORVEX_VEN", "PRODUTO", "SEQUENCIAL_PRODUTO I(10), CODIGO_PRODUTO T(10), DESCRICAO T(60), SEQUENCIAL_LINHA I(10)", nullptr},
+    {"ORVEX_VEN", "LINHA", "SEQUENCIAL_LINHA I(10), CODIGO_LINHA T(10), DESCRICAO T(60)", nullptr},
+    {"ORVEX_MAT", "ALMOXARIFADO", "CODIGO_ALMOXARIFADO I(10), CODIGO_EMPRESA I(4)", nullptr},
+    {"ORVEX_FIS", "EMPRESA", "CODIGO_EMPRESA I(4), RAZAO_SOCIAL T(60), UF T(2)", nullptr},
+    {"ORVEX_PCP", "LOTE_ENTRADA",
+     "SEQUENCIAL_PRODUTO I(10), CODIGO_ALMOXARIFADO I(10), ID_PALLET I(10), NUMERO_CAIXA I(10), PESO N(12,3), "
+     "QUANTIDADE I(10), DATA_PRODUCAO D, DATA_IMPRESSA D, CANCELADO I(1), EXPEDIDO I(1)",
+     nullptr},
+    {"ORVEX", "VAZIA", "X I(1)", nullptr},
+};
+
+// A column kind in each backend's type names.
+QString columnType(const QString &kind, bool server)
+{
+    const QString args = kind.mid(1);
+    switch (kind.at(0).toLatin1()) {
+    case 'I':
+    case 'N':
+        return (server ? QStringLiteral("numeric") : QStringLiteral("NUMBER")) + args;
+    case 'T':
+        return (server ? QStringLiteral("varchar") : QStringLiteral("VARCHAR2")) + args;
+    default:
+        return server ? QStringLiteral("timestamp(0)") : QStringLiteral("DATE");
+    }
+}
+
+QString createTable(const Table &t, bool server)
+{
+    QStringList cols;
+    for (const QString &c : QString::fromLatin1(t.columns).split(QStringLiteral(", "))) {
+        const QStringList parts = c.split(QLatin1Char(' '));
+        cols << parts[0] + QLatin1Char(' ') + columnType(parts[1], server);
+    }
+    if (t.key)
+        cols << QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(t.key));
+    const QString name = server ? QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(t.name)) : QLatin1String(t.name);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, cols.join(QStringLiteral(", ")));
+}
+
+platform::TDateTime at(int y, int mo, int d, int h = 0) { return platform::EncodeDate(y, mo, d) + h / 24.0; }
+
+// The rows every backend gets, written through it in the Oracle dialect.
+struct Insert {
+    const char *sql;
+    std::vector<Value> values;
+};
+std::vector<Insert> rowsToInsert()
+{
+    const Value null;
+    auto i = [](qint64 v) { return Value::fromInteger(v); };
+    auto f = [](double v) { return Value::fromFloat(v); };
+    auto s = [](const char *v) { return Value::fromString(QString::fromUtf8(v)); };
+    auto d = [](platform::TDateTime v) { return Value::fromDateTime(v); };
+    const char *item = "INSERT INTO ORVEX_VEN.ITEM (ID, NOME, PRECO, DATA, OBS) VALUES (?1, ?2, ?3, ?4, ?5)";
+    const char *lote = "INSERT INTO ORVEX_PCP.LOTE_ENTRADA VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 0)";
+    const double day = platform::Date();
+    return {
+        {item, {i(1), s("Alfa"), f(10.5), d(at(2024, 3, 1)), null}},
+        {item, {i(2), s("Beta"), i(3), d(at(2024, 3, 10, 12)), s("x")}},
+        {item, {i(3), s("Gama"), null, null, s("")}},
+        {"INSERT INTO ORVEX_VEN.LINHA VALUES (10, 'L1', 'Linha Um')", {}},
+        {"INSERT INTO ORVEX_VEN.PRODUTO VALUES (100, '0042', 'Queijo', 10)", {}},
+        {"INSERT INTO ORVEX_VEN.PRODUTO VALUES (101, '0007', 'Manteiga', 10)", {}},
+        {"INSERT INTO ORVEX_MAT.ALMOXARIFADO VALUES (5, 1)", {}},
+        {"INSERT INTO ORVEX_FIS.EMPRESA VALUES (1, 'Laticinios Um', 'SP')", {}},
+        {lote, {i(100), i(5), i(1), i(1), f(12.25), i(10), d(day - 3), d(day - 3)}},
+        {lote, {i(100), i(5), i(1), i(2), f(12.5), i(10), d(day - 2), d(day - 2)}},
+        {lote, {i(100), i(5), i(2), i(3), f(11.125), i(9), d(day - 2), d(day - 2)}},
+        {lote, {i(101), i(5), i(3), i(4), f(5), i(20), d(day - 1), d(day - 1)}},
+    };
+}
+
+// A value as the cases write it: NULL, numbers in their shortest form, dates
+// as yyyy-MM-dd hh:mm:ss.
+QString cell(const Value &v)
+{
+    switch (v.type()) {
+    case db::FieldType::Unknown:
+        return QStringLiteral("NULL");
+    case db::FieldType::Integer:
+        return QString::number(v.asInteger());
+    case db::FieldType::Float:
+        return QString::number(v.asFloat(), 'g', 15);
+    case db::FieldType::DateTime:
+        return platform::toQDateTime(v.asDateTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    default:
+        return v.asString();
+    }
+}
+
+struct Outcome {
+    QString names; // column names joined by |
+    QString rows;  // rows joined by ;, values by |
+    QString error; // the Oracle code (ORA-nnnnn) of a failure
+};
+
+Outcome run(db::Connection &c, const QString &sql, const std::vector<Value> &params = {})
+{
+    Outcome o;
+    try {
+        auto cur = c.execute(sql, params);
+        QStringList names, rows;
+        for (int i = 0; i < cur->columnCount(); ++i)
+            names << cur->columnName(i);
+        while (cur->next()) {
+            QStringList row;
+            for (int i = 0; i < cur->columnCount(); ++i)
+                row << cell(cur->value(i));
+            rows << row.join(QLatin1Char('|'));
+        }
+        o.names = names.join(QLatin1Char('|'));
+        o.rows = rows.join(QLatin1Char(';'));
+    } catch (const EDatabaseError &e) {
+        o.error = e.databaseText().left(9);
+        o.rows = e.message();
+    }
+    return o;
+}
+
+// Stored code of the cases on the embedded backend.
+void installEmbeddedCode()
+{
+    db::sqlite::registerStoredName(QStringLiteral("ORVEX.PKG_TESTE.CONSTANTE"));
+    db::sqlite::registerSessionTable(QStringLiteral("ORVEX.SESSAO"));
+    db::sqlite::addConnectionInitializer([](sqlite3 *h, const QString &, const QStringList &) {
+        sqlite3_exec(h, "CREATE TEMP TABLE SESSAO (CHAVE VARCHAR2(30), VALOR NUMBER(10))", nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            h, "ORVEX__PKG_TESTE__CONSTANTE", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx, 42); }, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            h, "ORVEX__DOBRO", 1, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *ctx, int, sqlite3_value **v) { sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(v[0])); },
+            nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            h, "ORA_SET_ROLE", 2, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *ctx, int, sqlite3_value **v) {
+                const auto *pw = reinterpret_cast<const char *>(sqlite3_value_text(v[1]));
+                if (!pw || qstrcmp(pw, "Certa") != 0)
+                    sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role", -1);
+                else
+                    sqlite3_result_int(ctx, 1);
+            },
+            nullptr, nullptr, nullptr);
+    });
+}
+
+// The same stored code in PL/pgSQL, under the names the translation calls.
+const char kServerCode[] = R"SQL(
+CREATE FUNCTION orvex.pkg_teste__constante() RETURNS numeric LANGUAGE sql AS $$ SELECT 42::numeric $$;
+CREATE FUNCTION orvex.dobro(x numeric) RETURNS numeric LANGUAGE sql AS $$ SELECT 2 * x $$;
+CREATE FUNCTION public.ora_set_role(role text, pw text) RETURNS integer LANGUAGE plpgsql AS $$
+BEGIN
+  IF pw IS DISTINCT FROM 'Certa' THEN
+    RAISE EXCEPTION 'ORA-01979: missing or invalid password for role';
+  END IF;
+  RETURN 1;
+END $$;
+)SQL";
+
+void execNative(db::Connection &c, const QString &script) { db::postgres::executeScript(&c, script); }
+
+class DialectCases : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        installEmbeddedCode();
+        db::postgres::addConnectionInitializer([](db::Connection &c, const QStringList &) {
+            execNative(c, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sessao (chave varchar(30), valor numeric(10))"));
+        });
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pgtest::cluster().failure.isEmpty()) << pgtest::cluster().failure.toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+        platform::setFormatSettings(platform::FormatSettings());
+        const QStringList schemas = {"ORVEX", "ORVEX_VEN", "ORVEX_MAT", "ORVEX_FIS", "ORVEX_PCP"};
+
+        // The embedded host database.
+        for (const QString &s : schemas) {
+            sqlite3 *h = nullptr;
+            ASSERT_EQ(sqlite3_open(QStringLiteral("%1/%2.sqlite").arg(m_dir.path(), s).toUtf8().constData(), &h), SQLITE_OK);
+            for (const Table &t : kTables)
+                if (s == QLatin1String(t.schema))
+                    ASSERT_EQ(sqlite3_exec(h, createTable(t, false).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        }
+        embedded = db::sqlite::open(m_dir.path(), {QStringLiteral("SERVER NAME=") + m_dir.path(),
+                                                   QStringLiteral("USER NAME=orvex_test")});
+
+        // The server database: the compatibility script, the same tables and code.
+        m_database = QStringLiteral("dialect_%1").arg(getpid());
+        admin = db::connect(QStringLiteral("ORACLE"), pgtest::params() << QStringLiteral("SQL DIALECT=PostgreSQL"));
+        admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database), {});
+        admin->execute(QStringLiteral("CREATE DATABASE ") + m_database, {});
+        QStringList p = serverParams();
+        auto setup = db::connect(QStringLiteral("ORACLE"), p << QStringLiteral("SQL DIALECT=PostgreSQL"));
+        QString ddl = db::postgres::compatibilityScript();
+        ddl += db::postgres::compatibilityScript(); // it runs again on a database that has it
+        for (const QString &s : schemas)
+            ddl += QStringLiteral("CREATE SCHEMA %1;").arg(s);
+        for (const Table &t : kTables)
+            ddl += createTable(t, true) + QLatin1Char(';');
+        ddl += QString::fromUtf8(kServerCode);
+        execNative(*setup, ddl);
+        server = db::connect(QStringLiteral("ORACLE"), serverParams());
+
+        for (const Insert &ins : rowsToInsert())
+            for (db::Connection *c : {embedded.get(), server.get()})
+                c->execute(QString::fromUtf8(ins.sql), ins.values);
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        embedded.reset();
+        if (admin)
+            admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database), {});
+    }
+
+    QStringList serverParams() const
+    {
+        return {QStringLiteral("SERVER NAME=host=%1 dbname=%2").arg(pgtest::cluster().socket, m_database),
+                QStringLiteral("USER NAME=orvex_test"), QStringLiteral("PASSWORD=") + pgtest::cluster().password};
+    }
+
+    QTemporaryDir m_dir;
+    QString m_database;
+    std::unique_ptr<db::Connection> admin, embedded, server;
+};
+
+TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
+{
+    const int year = QDate::currentDate().year();
+    const struct {
+        const char *sql;
+        std::vector<Value> params;
+        const char *rows;  // expected rows (| between values, ; between rows), or an ORA- code, or * for any
+        const char *names; // expected column names, when given
+    } cases[] = {
+        // Names as Oracle reports them; DUAL.
+        {"select id, nome n, preco AS \"Preço\" from orvex_ven.item where id = 1", {}, "1|Alfa|10.5", "ID|N|Preço"},
+        {"SELECT COUNT(*), MAX(ID) + 1 FROM ORVEX_VEN.ITEM", {}, "3|4", "COUNT(*)|MAX(ID)+1"},
+        {"SELECT I.\"NOME\" FROM ORVEX_VEN.ITEM I WHERE I.ID = 2", {}, "Beta", "NOME"},
+        {"SELECT dummy FROM dual", {}, "X", "DUMMY"},
+        // SYSDATE is the server's clock, constant within a statement; USER.
+        {"SELECT SYSDATE - SYSDATE, CASE WHEN SYSDATE > DATE '2024-01-01' THEN 1 ELSE 0 END FROM DUAL", {}, "0|1", nullptr},
+        {"SELECT TO_NUMBER(TO_CHAR(SYSDATE, 'YYYY')) - ?1 FROM DUAL", {Value::fromInteger(year)}, "0", nullptr},
+        {"SELECT USER FROM DUAL", {}, "ORVEX_TEST", "USER"},
+        // DECODE (NULL matches NULL), NVL, NVL2; '' and bound empty texts are NULL.
+        {"SELECT DECODE(OBS, NULL, 'none', 'x', 'ex', 'other') FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "none;ex;none", nullptr},
+        {"SELECT NVL(OBS, '-'), NVL2(PRECO, 'yes', 'no') FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "-|yes;x|yes;-|no", nullptr},
+        {"SELECT CASE WHEN '' IS NULL THEN 1 ELSE 0 END, CASE WHEN ?1 IS NULL THEN 1 ELSE 0 END FROM DUAL",
+         {Value::fromString(QString())}, "1|1", nullptr},
+        // || where NULL is an empty text, numbers and dates as Oracle writes them.
+        {"SELECT NOME || OBS, OBS || OBS, 'a' || NULL || 'b' FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "Alfa|NULL|ab", nullptr},
+        {"SELECT ID || '-' || PRECO FROM ORVEX_VEN.ITEM WHERE ID < 3 ORDER BY ID", {}, "1-10.5;2-3", nullptr},
+        {"SELECT 'D:' || DATA FROM ORVEX_VEN.ITEM WHERE ID = 2", {}, "D:10-MAR-24", nullptr},
+        // NUMBER division; division by zero.
+        {"SELECT COUNT(*) / 2, 7 / 2, COUNT(*) / 9 FROM ORVEX_VEN.ITEM", {}, "1.5|3.5|0.333333333333333", nullptr},
+        {"SELECT 1 / 0 FROM DUAL", {}, "ORA-01476", nullptr},
+        // Dates: DATE - DATE in days, DATE +/- days; TRUNC of dates and numbers.
+        {"SELECT DATA - DATE '2024-02-29', DATA + 1, DATA - 0.5 FROM ORVEX_VEN.ITEM WHERE ID = 2", {},
+         "10.5|2024-03-11 12:00:00|2024-03-10 00:00:00", nullptr},
+        {"SELECT TRUNC(DATA), TRUNC(DATA, 'MM'), TRUNC(PRECO), TRUNC(10.567, 2) FROM ORVEX_VEN.ITEM WHERE ID = 1", {},
+         "2024-03-01 00:00:00|2024-03-01 00:00:00|10|10.56", nullptr},
+        {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE DATA BETWEEN ?1 AND ?2",
+         {Value::fromDateTime(at(2024, 3, 5)), Value::fromDateTime(at(2024, 3, 11))}, "Beta", nullptr},
+        // Conversions with masks.
+        {"SELECT TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI:SS'), TO_CHAR(PRECO, 'FM999G990D00'), TO_CHAR(ID, '09') "
+         "FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "01/03/2024 00:00:00|10.50| 01",
+         "TO_CHAR(DATA,'DD/MM/YYYY HH24:MI:SS')|TO_CHAR(PRECO,'FM999G990D00')|TO_CHAR(ID,'09')"},
+        {"SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY'), TO_NUMBER('12.5') + 1 FROM DUAL", {}, "2024-03-05 00:00:00|13.5", nullptr},
+        {"SELECT TO_NUMBER('abc') FROM DUAL", {}, "ORA-01722", nullptr},
+        {"SELECT ID FROM ORVEX_VEN.ITEM WHERE ID = 'abc'", {}, "ORA-01722", nullptr},
+        // ROWNUM, LISTAGG, GREATEST/LEAST, months, texts.
+        {"SELECT ROWNUM, NOME FROM ORVEX_VEN.ITEM WHERE ROWNUM < 3", {}, "1|Alfa;2|Beta", nullptr},
+        {"SELECT LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY ID DESC) FROM ORVEX_VEN.ITEM", {}, "Gama,Beta,Alfa", nullptr},
+        {"SELECT GREATEST(1, 3, 2), LEAST('b', 'a'), GREATEST(1, NULL) FROM DUAL", {}, "3|a|NULL", nullptr},
+        {"SELECT ADD_MONTHS(DATE '2024-01-31', 1), LAST_DAY(DATE '2024-02-10'), "
+         "MONTHS_BETWEEN(DATE '2024-03-15', DATE '2024-01-15') FROM DUAL", {},
+         "2024-02-29 00:00:00|2024-02-29 00:00:00|2", nullptr},
+        {"SELECT INSTR('abcabc', 'b', 1, 2), SUBSTR('abcdef', -3, 2), LPAD(7, 3, '0'), RPAD('ab', 4, '*') FROM DUAL", {},
+         "5|de|007|ab**", nullptr},
+        // (+) outer joins.
+        {"SELECT I.ID, O.NOME FROM ORVEX_VEN.ITEM I, ORVEX_VEN.ITEM O WHERE I.ID = O.ID(+) AND O.PRECO(+) > 5 ORDER BY I.ID",
+         {}, "1|Alfa;2|NULL;3|NULL", nullptr},
+        // Stored code: a registered name without parentheses, a dotted call.
+        {"SELECT ORVEX.PKG_TESTE.CONSTANTE, ORVEX.DOBRO(4) FROM DUAL", {}, "42|8", nullptr},
+        {"SET ROLE GERENTE IDENTIFIED BY errada", {}, "ORA-01979", nullptr},
+        {"SET ROLE GERENTE IDENTIFIED BY \"Certa\"", {}, "*", nullptr},
+        // Blocks run whole or not at all.
+        {"BEGIN INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (4, 'Delta'); "
+         "UPDATE ORVEX_VEN.ITEM SET OBS = 'y' WHERE ID = 4; END;", {}, "", nullptr},
+        {"BEGIN INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (5, 'E'); INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (4, 'F'); END;",
+         {}, "ORA-00001", nullptr},
+        {"SELECT ID, OBS FROM ORVEX_VEN.ITEM WHERE ID > 3", {}, "4|y", nullptr},
+        // The connection's own session table.
+        {"INSERT INTO ORVEX.SESSAO (CHAVE, VALOR) VALUES ('k', 7)", {}, "", nullptr},
+        {"SELECT VALOR FROM ORVEX.SESSAO WHERE CHAVE = 'k'", {}, "7", nullptr},
+        // Errors.
+        {"SELECT NADA FROM ORVEX_VEN.ITEM", {}, "ORA-00904", nullptr},
+        {"SELECT * FROM ORVEX_VEN.NADA", {}, "ORA-00942", nullptr},
+        {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", {}, "ORA-00911", nullptr},
+        {"PRAGMA table_info(ITEM)", {}, "ORA-00900", nullptr},
+        // The session's NLS settings.
+        {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
+        {"SELECT 'D:' || DATA, 'N:' || PRECO FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5", nullptr},
+        {"SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'", {}, "DD/MM/YYYY", "VALUE"},
+        {"ALTER SESSION SET NLS_FOO = 'x'", {}, "ORA-02248", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (db::Connection *conn : {embedded.get(), server.get()}) {
+            SCOPED_TRACE(conn->backendName().toStdString());
+            const Outcome o = run(*conn, QString::fromUtf8(c.sql), c.params);
+            const QString expected = QString::fromUtf8(c.rows);
+            if (expected.startsWith(QLatin1String("ORA-"))) {
+                EXPECT_EQ(o.error.toStdString(), expected.toStdString()) << o.rows.toStdString();
+                continue;
+            }
+            EXPECT_EQ(o.error.toStdString(), "") << o.rows.toStdString();
+            if (expected != QLatin1String("*"))
+                EXPECT_EQ(o.rows.toStdString(), expected.toStdString());
+            if (c.names)
+                EXPECT_EQ(o.names.toStdString(), c.names);
+        }
+    }
+}
+
+// Switches the sections of the tags on or off as the report does before opening.
+QString sections(const QStringList &lines, bool on)
+{
+    return data::AtivaSecoesTexto(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), stock::conditionTags(), on);
+}
+
+TEST_F(DialectCases, TheStockReportStatementsGiveTheSameRowsOnBothBackends)
+{
+    const double day = platform::Date();
+    const std::map<QString, Value> values = {
+        {QStringLiteral("P_CODIGO_EMPRESA"), Value::fromFloat(1)},
+        {QStringLiteral("P_PRODUTO"), Value::fromFloat(100)},
+        {QStringLiteral("P_LINHA"), Value::fromFloat(10)},
+        {QStringLiteral("P_DATA_INICIAL"), Value::fromDateTime(day - 5)},
+        {QStringLiteral("P_DATA_FINAL"), Value::fromDateTime(day)},
+    };
+    const struct {
+        const char *what;
+        QStringList lines;
+        bool on;
+        int rows;
+    } statements[] = {
+        {"analytical, conditions on", stock::analyticalStatement(), true, 3},
+        {"analytical, conditions off", stock::analyticalStatement(), false, 4},
+        {"synthetic, conditions on", stock::syntheticStatement(), true, 1},
+        {"synthetic, conditions off", stock::syntheticStatement(), false, 2},
+    };
+    for (const auto &s : statements) {
+        SCOPED_TRACE(s.what);
+        const db::ParsedSql parsed = db::parseSqlParams(sections(s.lines, s.on));
+        std::vector<Value> params;
+        for (const QString &name : parsed.names)
+            params.push_back(values.at(name.toUpper()));
+        const Outcome local = run(*embedded, parsed.text, params);
+        const Outcome remote = run(*server, parsed.text, params);
+        ASSERT_EQ(local.error.toStdString(), "") << local.rows.toStdString();
+        ASSERT_EQ(remote.error.toStdString(), "") << remote.rows.toStdString();
+        EXPECT_EQ(remote.names.toStdString(), local.names.toStdString());
+        EXPECT_EQ(remote.rows.toStdString(), local.rows.toStdString());
+        EXPECT_EQ(local.rows.split(QLatin1Char(';')).size(), s.rows) << local.rows.toStdString();
+    }
+}
+
+} // namespace
