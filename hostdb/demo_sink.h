@@ -33,6 +33,9 @@ public:
     virtual void finish() = 0;
 };
 
+// Throws when opts cannot make demo data (negative labels, no valid day).
+void checkOptions(const Options &opts);
+
 // The demo data of opts into sink, counted in st (companies ... labelsInStock).
 void generateRows(DataSink &sink, const Options &opts, GenerateStats &st);
 

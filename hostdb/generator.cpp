@@ -239,12 +239,17 @@ private:
 
 namespace detail {
 
-void generateRows(DataSink &sink, const Options &opts, GenerateStats &st)
+void checkOptions(const Options &opts)
 {
     if (opts.labels < 0)
         throw platform::Exception(QStringLiteral("the number of labels must not be negative"));
     if (!opts.today.isValid())
         throw platform::Exception(QStringLiteral("no valid reference day for the print dates"));
+}
+
+void generateRows(DataSink &sink, const Options &opts, GenerateStats &st)
+{
+    checkOptions(opts);
     Rng rng(opts.seed);
     const double today = toDays(opts.today);
 
@@ -403,10 +408,7 @@ void generateRows(DataSink &sink, const Options &opts, GenerateStats &st)
 
 GenerateStats generate(const QString &dir, const Options &opts)
 {
-    if (opts.labels < 0)
-        throw platform::Exception(QStringLiteral("the number of labels must not be negative"));
-    if (!opts.today.isValid())
-        throw platform::Exception(QStringLiteral("no valid reference day for the print dates"));
+    detail::checkOptions(opts);
     GenerateStats st;
     QElapsedTimer timer;
     timer.start();

@@ -303,10 +303,7 @@ void openServerSession(db::Connection &c, const QStringList &)
 
 GenerateStats createOnServer(const QStringList &params, const Options &opts)
 {
-    if (opts.labels < 0)
-        throw platform::Exception(QStringLiteral("the number of labels must not be negative"));
-    if (!opts.today.isValid())
-        throw platform::Exception(QStringLiteral("no valid reference day for the print dates"));
+    detail::checkOptions(opts);
     if (!db::postgres::isServerAddress(db::paramValue(params, QStringLiteral("SERVER NAME"))))
         throw platform::Exception(QStringLiteral("no server address"));
     GenerateStats st;
