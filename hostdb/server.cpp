@@ -10,6 +10,7 @@
 #include "hostdb/server.h"
 
 #include "db/connection.h"
+#include "db/pg_compat.h"
 #include "db/postgres_backend.h"
 #include "platform/exceptions.h"
 
@@ -24,10 +25,6 @@
 #include <libpq-fe.h>
 #include <memory>
 
-#if __has_include("db/pg_compat.h")
-#include "db/pg_compat.h"
-#define ORVEX_HAVE_PG_COMPAT 1
-#endif
 
 namespace hostdb {
 
@@ -326,9 +323,7 @@ GenerateStats createOnServer(const QStringList &params, const Options &opts)
     try {
         exec(c, QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         const QString crypto = cryptoSchema(c);
-#ifdef ORVEX_HAVE_PG_COMPAT
         exec(c, db::postgres::compatibilityScript());
-#endif
         for (const auto &s : ddl::schemas()) {
             exec(c, QStringLiteral("CREATE SCHEMA ") + s.name.toLower());
             exec(c, QStringLiteral("SET LOCAL search_path TO %1, pg_catalog").arg(s.name.toLower()));

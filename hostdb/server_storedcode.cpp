@@ -181,10 +181,11 @@ END $f$;
 -- SET ROLE role IDENTIFIED BY password. Only ORVEX_USER exists; a wrong or
 -- missing password leaves the session without it. SET ROLE NONE disables
 -- every role. The password is checked against the salted PBKDF2-HMAC-SHA256
--- hash of ORVEX.SENHA_PAPEL.
+-- hash of ORVEX.SENHA_PAPEL, with the rights of the database's owner: a
+-- login needs no right to read the hashes to enable the role.
 CREATE SCHEMA IF NOT EXISTS orvex_ora;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_set_role(papel text, senha text) RETURNS void LANGUAGE plpgsql
-SET search_path = pg_catalog, pg_temp AS $f$
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
 DECLARE
     r text := upper(papel);
     s record;

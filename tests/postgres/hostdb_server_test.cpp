@@ -89,6 +89,8 @@ protected:
         if (conn && !dbName.isEmpty()) {
             try {
                 conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName), {});
+                for (const QString &login : logins)
+                    conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
             } catch (const std::exception &) {
             }
         }
@@ -108,6 +110,7 @@ protected:
         return outcome(*c, QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname like 'orvex%' order by 1"));
     }
     QString dbName;
+    QStringList logins; // made by the test, dropped after its database
 };
 
 TEST_F(HostDbServer, HoldsTheSameRowsTypesAndIndexesAsAnEmbeddedOneOfTheSameOptions)
@@ -279,6 +282,26 @@ TEST_F(HostDbServer, IsWholeOrNothing)
     EXPECT_THROW(hostdb::createOnServer(serverParams(), options(10)), hostdb::HostDatabaseExists);
     auto srv = server();
     EXPECT_EQ(outcome(*srv, QStringLiteral("select count(*) from orvex_pcp.lote_entrada")), QStringLiteral("10"));
+}
+
+TEST_F(HostDbServer, AnotherLoginEnablesTheRoleWithoutReadingTheHashes)
+{
+    hostdb::createOnServer(serverParams(), options(0));
+    const QString login = QStringLiteral("hdb_desk_%1").arg(getpid());
+    const QString pw = hostdb::randomRolePassword(); // letters and digits
+    logins << login;
+    conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
+    conn->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login, pw), {});
+    // What an administrator grants a desktop's login: the schemas, no table.
+    auto admin = db::connect(QStringLiteral("ORACLE"), serverParams() << QStringLiteral("SQL DIALECT=PostgreSQL"));
+    admin->execute(QStringLiteral("GRANT USAGE ON SCHEMA orvex, orvex_ora TO ") + login, {});
+    auto desk = db::connect(QStringLiteral("ORACLE"), {QStringLiteral("SERVER NAME=") + address(),
+                                                       QStringLiteral("USER NAME=") + login, QStringLiteral("PASSWORD=") + pw});
+    const QString hashes = outcome(*desk, QStringLiteral("select count(*) from orvex.senha_papel"));
+    EXPECT_NE(hashes, QStringLiteral("1")) << "the hashes are readable"; // refused (permission denied)
+    EXPECT_EQ(outcome(*desk, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY wrong"), {}, false), QStringLiteral("ORA-01979"));
+    EXPECT_EQ(outcome(*desk, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"R0le_Pw-test\""), {}, false), QString());
+    EXPECT_EQ(outcome(*desk, QStringLiteral("select role from session_roles")), QStringLiteral("ORVEX_USER"));
 }
 
 TEST_F(HostDbServer, TheProgramOnAServerAddress)
