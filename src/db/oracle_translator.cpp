@@ -1159,7 +1159,10 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema), schema);
+        // The CONNECT BY walk leans on SQLite's ordered recursive queries (depth
+        // first); the server has none, so there CONNECT BY stays and is refused.
+        const QString walked = target == Target::Postgres ? oracleSql : rewriteConnectBy(oracleSql, schema);
+        sql = rewriteOuterJoins(walked, schema);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }

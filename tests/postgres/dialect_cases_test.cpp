@@ -333,6 +333,7 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT * FROM ORVEX_VEN.NADA", {}, "ORA-00942", nullptr},
         {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", {}, "ORA-00911", nullptr},
         {"PRAGMA table_info(ITEM)", {}, "ORA-00900", nullptr},
+        {"SELECT ROWNUM FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "ORA-03001", nullptr},
         // The session's NLS settings.
         {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
         {"SELECT 'D:' || DATA, 'N:' || PRECO FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5", nullptr},
@@ -356,6 +357,11 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
                 EXPECT_EQ(o.names.toStdString(), c.names);
         }
     }
+    // The session table's rows were the connection's own.
+    auto otherEmbedded = db::sqlite::open(m_dir.path(), {QStringLiteral("SERVER NAME=") + m_dir.path()});
+    auto otherServer = db::connect(QStringLiteral("ORACLE"), serverParams());
+    for (db::Connection *conn : {otherEmbedded.get(), otherServer.get()})
+        EXPECT_EQ(run(*conn, QStringLiteral("SELECT COUNT(*) FROM ORVEX.SESSAO")).rows.toStdString(), "0");
 }
 
 // Switches the sections of the tags on or off as the report does before opening.
