@@ -116,8 +116,8 @@ private:
                 k = m_pair[size_t(k)];
                 continue;
             }
-            if (subquery(k)) {
-                // A subquery keeps its own (+) for its own rewrite.
+            if (dropMarkers && subquery(k)) {
+                // A subquery keeps its own (+) for its own rewrite: copied as it stands.
                 const int close = skip(k);
                 s += textOf(k, close + 1, false);
                 k = close;

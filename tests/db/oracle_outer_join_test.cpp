@@ -75,6 +75,15 @@ TEST_F(OracleOuterJoin, KeepsEveryRowOfTheOtherTable)
         {"select count(*), count(c) from (select a.codigo_almoxarifado c from orvex_fis.empresa e,"
          " orvex_mat.almoxarifado a where e.codigo_empresa = a.codigo_empresa(+))",
          "3|2"},
+        // An inline view outer-joined, also in parentheses of its own (found by fuzzing: the
+        // view's text was copied by calling the copy on itself without end).
+        {"select e.codigo_empresa, v.c from orvex_fis.empresa e, (select codigo_empresa, codigo_almoxarifado c"
+         " from orvex_mat.almoxarifado where codigo_almoxarifado > 1) v where e.codigo_empresa = v.codigo_empresa(+)"
+         " order by 1",
+         "1|- 2|2 12|-"},
+        {"select e.codigo_empresa, v.c from ((select codigo_empresa, codigo_almoxarifado c from orvex_mat.almoxarifado)) v,"
+         " orvex_fis.empresa e where v.codigo_empresa(+) = e.codigo_empresa order by 1",
+         "1|1 2|2 12|-"},
         {"select p.sequencial_produto, x.numero_caixa from orvex_ven.linha l, orvex_ven.produto p, orvex_pcp.lote_entrada x"
          " where l.sequencial_linha = p.sequencial_linha and x.sequencial_produto(+) = p.sequencial_produto"
          " and x.numero_caixa(+) = 7 and l.codigo_linha = '1' order by 1",
