@@ -151,6 +151,16 @@ TEST_F(HostDbServer, HoldsTheSameRowsTypesAndIndexesAsAnEmbeddedOneOfTheSameOpti
         for (const QString &create : s.indexes)
             indexes << s.name.toLower() + QLatin1Char('.') + create.section(QLatin1String(" ON "), 0, 0).section(QLatin1Char(' '), -1).toLower();
     }
+    // A row given no key is numbered after the highest, as SQLite numbers it.
+    for (db::Connection *c : {embedded.get(), srv.get()}) {
+        SCOPED_TRACE(c->backendName().toStdString());
+        EXPECT_EQ(outcome(*c, QStringLiteral("INSERT INTO ORVEX_PCP.LOTE_ENTRADA (SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO,"
+                                             " NUMERO_CAIXA, PESO, QUANTIDADE, DATA_IMPRESSA) VALUES (1, 101, 9999999, 1.5, 1, SYSDATE)"),
+                          {}, false),
+                  QString());
+        EXPECT_EQ(outcome(*c, QStringLiteral("select max(sequencial_lote_entrada) from orvex_pcp.lote_entrada")),
+                  QStringLiteral("3001"));
+    }
     indexes.sort();
     EXPECT_EQ(outcome(*srv, QStringLiteral("select schemaname || '.' || indexname from pg_indexes where schemaname like 'orvex%'"
                                           " and indexname not like '%pkey' order by 1"))
