@@ -73,6 +73,7 @@ const QSet<QString> &oracleFunctions()
 struct Ctx {
     bool selectList = false; // between SELECT and FROM of this level
     bool tableNext = false;  // the next name is a table (after FROM, INTO, UPDATE ...)
+    bool fromList = false;   // in the FROM clause of this level
 };
 
 // Deepest nesting of parentheses and CASE ... END the translator takes (as deep
@@ -800,9 +801,24 @@ private:
                 if (plus < close && op(plus, "+") && nextSig(plus + 1, close) >= close)
                     refuse(QStringLiteral("ORA-03001: unimplemented feature"),
                            QStringLiteral("the (+) outer join outside a query's WHERE"));
+                int before = i - 1;
+                while (before >= 0 && !significant(before))
+                    --before;
+                const int first = nextSig(i + 1, close);
+                const bool derived = (tableName || (ctx.fromList && before >= 0 && op(before, ",")))
+                                     && first < close && (kw(first, "SELECT") || kw(first, "WITH") || op(first, "("));
                 const QString inner = expr(i + 1, close);
                 i = close < e ? close + 1 : e;
                 primary = true;
+                // The server wants a name for every query in FROM; Oracle does not.
+                if (m_pg && derived) {
+                    const int after = nextSig(i, e);
+                    const bool named = after < e
+                                       && (kw(after, "AS") || (m_toks[after].kind == TokenKind::Ident && !keywords().contains(upper(after)))
+                                           || m_toks[after].kind == TokenKind::QuotedIdent);
+                    if (!named)
+                        return QStringLiteral("(%1) ORA_D%2 ").arg(inner).arg(i);
+                }
                 return QLatin1Char('(') + inner + QLatin1Char(')');
             }
             ++i;
@@ -842,11 +858,19 @@ private:
                 primary = true;
                 return QStringLiteral("CASE") + inner + QStringLiteral("END");
             }
+            static const QSet<QString> endsFrom = {
+                QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+                QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("EXCEPT"),
+                QStringLiteral("ON"), QStringLiteral("USING"),
+            };
+            if (endsFrom.contains(first))
+                ctx.fromList = false;
             if (first == QLatin1String("SELECT"))
                 ctx.selectList = true;
             else if (first == QLatin1String("FROM")) {
                 ctx.selectList = false;
                 ctx.tableNext = true;
+                ctx.fromList = true;
             } else if (first == QLatin1String("INTO") || first == QLatin1String("UPDATE")
                        || first == QLatin1String("JOIN") || first == QLatin1String("TABLE"))
                 ctx.tableNext = true;

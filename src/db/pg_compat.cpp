@@ -10,7 +10,6 @@ namespace db::postgres {
 namespace {
 
 const char kScript[] = R"SQL(
-SET check_function_bodies = off;
 CREATE SCHEMA IF NOT EXISTS orvex_ora;
 GRANT USAGE ON SCHEMA orvex_ora TO PUBLIC;
 

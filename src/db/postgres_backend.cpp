@@ -625,6 +625,9 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
                 if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == 1 && PQgetvalue(t.get(), 0, 0)[0] == 't')
                     d->sessionTables.insert(dotted);
             }
+        // What the initializers ran was translated before the session tables were known.
+        d->translations.clear();
+        d->columns.clear();
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         PQfinish(d->conn);

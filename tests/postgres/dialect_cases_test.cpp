@@ -93,6 +93,7 @@ std::vector<Insert> rowsToInsert()
         {"INSERT INTO ORVEX_VEN.PRODUTO VALUES (101, '0007', 'Manteiga', 10)", {}},
         {"INSERT INTO ORVEX_MAT.ALMOXARIFADO VALUES (5, 1)", {}},
         {"INSERT INTO ORVEX_FIS.EMPRESA VALUES (1, 'Laticinios Um', 'SP')", {}},
+        {"INSERT INTO ORVEX_FIS.EMPRESA VALUES (2, 'Outra', 'RS')", {}},
         {lote, {i(100), i(5), i(1), i(1), f(12.25), i(10), d(day - 3), d(day - 3)}},
         {lote, {i(100), i(5), i(1), i(2), f(12.5), i(10), d(day - 2), d(day - 2)}},
         {lote, {i(100), i(5), i(2), i(3), f(11.125), i(9), d(day - 2), d(day - 2)}},
@@ -162,6 +163,10 @@ void installEmbeddedCode()
             [](sqlite3_context *ctx, int, sqlite3_value **v) { sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(v[0])); },
             nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(
+            h, "ORVEX__PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr,
+            [](sqlite3_context *ctx, int, sqlite3_value **v) { sqlite3_result_int(ctx, sqlite3_value_int64(v[0]) == 1); },
+            nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
             h, "ORA_SET_ROLE", 2, SQLITE_UTF8, nullptr,
             [](sqlite3_context *ctx, int, sqlite3_value **v) {
                 const auto *pw = reinterpret_cast<const char *>(sqlite3_value_text(v[1]));
@@ -178,6 +183,7 @@ void installEmbeddedCode()
 const char kServerCode[] = R"SQL(
 CREATE FUNCTION orvex.pkg_teste__constante() RETURNS numeric LANGUAGE sql AS $$ SELECT 42::numeric $$;
 CREATE FUNCTION orvex.dobro(x numeric) RETURNS numeric LANGUAGE sql AS $$ SELECT 2 * x $$;
+CREATE FUNCTION orvex.permissao_empresa(x numeric) RETURNS numeric LANGUAGE sql AS $$ SELECT CASE WHEN x = 1 THEN 1 ELSE 0 END $$;
 CREATE FUNCTION public.ora_set_role(role text, pw text) RETURNS integer LANGUAGE plpgsql AS $$
 BEGIN
   IF pw IS DISTINCT FROM 'Certa' THEN
@@ -390,6 +396,7 @@ TEST_F(DialectCases, TheStockReportStatementsGiveTheSameRowsOnBothBackends)
         {"analytical, conditions off", stock::analyticalStatement(), false, 4},
         {"synthetic, conditions on", stock::syntheticStatement(), true, 1},
         {"synthetic, conditions off", stock::syntheticStatement(), false, 2},
+        {"company list", stock::companyListStatement(), true, 1},
     };
     for (const auto &s : statements) {
         SCOPED_TRACE(s.what);
