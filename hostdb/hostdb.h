@@ -2,7 +2,9 @@
 // The host database stand-in: a directory with one SQLite file per schema
 // (SCHEMA.sqlite), which the engine attaches under the schema's name. DATE
 // columns hold days since 1899-12-30 (platform::TDateTime), midnight for plain
-// dates. Every function here throws platform::Exception with a readable text.
+// dates. The same host database can live on a PostgreSQL server instead
+// (createOnServer). Every function here throws platform::Exception with a
+// readable text.
 #include "platform/exceptions.h"
 
 #include <QDate>
