@@ -308,9 +308,13 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "TO_CHAR(DATA,'DD/MM/YYYY HH24:MI:SS')|TO_CHAR(PRECO,'FM999G990D00')|TO_CHAR(ID,'09')"},
         {"SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY'), TO_NUMBER('12.5') + 1 FROM DUAL", {}, "2024-03-05 00:00:00|13.5", nullptr},
         {"SELECT TO_NUMBER('abc') FROM DUAL", {}, "ORA-01722", nullptr},
+        {"SELECT TO_DATE('05-MAR-24'), EXTRACT(YEAR FROM DATA), 'v' || 0.5 || '/' || -0.25 FROM ORVEX_VEN.ITEM WHERE ID = 1", {},
+         "2024-03-05 00:00:00|2024|v.5/-.25", nullptr},
         {"SELECT ID FROM ORVEX_VEN.ITEM WHERE ID = 'abc'", {}, "ORA-01722", nullptr},
         // ROWNUM, LISTAGG, GREATEST/LEAST, months, texts.
         {"SELECT ROWNUM, NOME FROM ORVEX_VEN.ITEM WHERE ROWNUM < 3", {}, "1|Alfa;2|Beta", nullptr},
+        {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE ROWNUM <= ?1", {Value::fromFloat(2)}, "Alfa;Beta", nullptr},
+        {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE ID > 1 AND ROWNUM < ?1", {Value::fromInteger(2)}, "Beta", nullptr},
         {"SELECT LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY ID DESC) FROM ORVEX_VEN.ITEM", {}, "Gama,Beta,Alfa", nullptr},
         {"SELECT GREATEST(1, 3, 2), LEAST('b', 'a'), GREATEST(1, NULL) FROM DUAL", {}, "3|a|NULL", nullptr},
         {"SELECT ADD_MONTHS(DATE '2024-01-31', 1), LAST_DAY(DATE '2024-02-10'), "
@@ -318,6 +322,8 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "2024-02-29 00:00:00|2024-02-29 00:00:00|2", nullptr},
         {"SELECT INSTR('abcabc', 'b', 1, 2), SUBSTR('abcdef', -3, 2), LPAD(7, 3, '0'), RPAD('ab', 4, '*') FROM DUAL", {},
          "5|de|007|ab**", nullptr},
+        {"SELECT INSTR(NOME, 'a'), SUBSTR(NOME, 2), LENGTH(OBS), UPPER(NOME), LOWER(NOME), MOD(7, 3), REPLACE(NOME, 'a') "
+         "FROM ORVEX_VEN.ITEM WHERE ID = 3", {}, "2|ama|NULL|GAMA|gama|1|Gm", nullptr},
         // (+) outer joins.
         {"SELECT I.ID, O.NOME FROM ORVEX_VEN.ITEM I, ORVEX_VEN.ITEM O WHERE I.ID = O.ID(+) AND O.PRECO(+) > 5 ORDER BY I.ID",
          {}, "1|Alfa;2|NULL;3|NULL", nullptr},
@@ -342,7 +348,8 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT ROWNUM FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "ORA-03001", nullptr},
         // The session's NLS settings.
         {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
-        {"SELECT 'D:' || DATA, 'N:' || PRECO FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5", nullptr},
+        {"SELECT 'D:' || DATA, 'N:' || PRECO, TO_NUMBER('2,5') FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5|2.5",
+         nullptr},
         {"SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'", {}, "DD/MM/YYYY", "VALUE"},
         {"ALTER SESSION SET NLS_FOO = 'x'", {}, "ORA-02248", nullptr},
     };
