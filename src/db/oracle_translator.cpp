@@ -118,6 +118,7 @@ public:
         if (nextSig(s, end) >= end)
             refuse(QStringLiteral("ORA-00900: invalid SQL statement"), QStringLiteral("the statement is empty"));
         t.query = kw(s, "SELECT") || kw(s, "WITH") || op(s, "(");
+        m_ddl = kw(s, "CREATE") || kw(s, "ALTER");
         if (t.query) {
             const Inferred inferred = inferQuery(m_src, m_toks, m_pair, s, end, m_schema);
             if (!inferred.textComparedAsNumber.isEmpty())
@@ -188,6 +189,7 @@ private:
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
+    bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
 
     // The session's formats, read once per statement from the connection's
@@ -838,6 +840,21 @@ private:
         const int after = nextSig(j + 1, e);
         const bool isCall = after < e && op(after, "(");
 
+        if (m_pg && m_ddl && single) {
+            // The server's types for Oracle's: a DATE holds its time of day.
+            static const std::map<QString, QString> types = {
+                {QStringLiteral("VARCHAR2"), QStringLiteral("varchar")}, {QStringLiteral("NVARCHAR2"), QStringLiteral("varchar")},
+                {QStringLiteral("NUMBER"), QStringLiteral("numeric")},   {QStringLiteral("DATE"), QStringLiteral("timestamp(0)")},
+                {QStringLiteral("BLOB"), QStringLiteral("bytea")},       {QStringLiteral("RAW"), QStringLiteral("bytea")},
+                {QStringLiteral("CLOB"), QStringLiteral("text")},
+            };
+            const auto type = types.find(first);
+            if (type != types.end() && !(first == QLatin1String("DATE") && after < e && m_toks[after].kind == TokenKind::String)) {
+                i = j + 1;
+                primary = true;
+                return type->second;
+            }
+        }
         if (single && ((first == QLatin1String("CONNECT") && after < e && kw(after, "BY")) || first == QLatin1String("PRIOR")))
             refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("CONNECT BY"));
         if (single && first == QLatin1String("LIMIT") && after < e

@@ -340,6 +340,12 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         // The connection's own session table.
         {"INSERT INTO ORVEX.SESSAO (CHAVE, VALOR) VALUES ('k', 7)", {}, "", nullptr},
         {"SELECT VALOR FROM ORVEX.SESSAO WHERE CHAVE = 'k'", {}, "7", nullptr},
+        // Tables made with Oracle's types read back as on the embedded backend.
+        {"CREATE TABLE ORVEX_VEN.NOVA (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(5), QUANDO DATE, VALOR NUMBER(8,2), X NUMBER)",
+         {}, "", nullptr},
+        {"INSERT INTO ORVEX_VEN.NOVA VALUES (1, 'abc', ?1, 2.5, 1.25)", {Value::fromDateTime(at(2024, 5, 6, 18))}, "", nullptr},
+        {"SELECT ID + 1, NOME, QUANDO + 0.25, VALOR, X FROM ORVEX_VEN.NOVA", {}, "2|abc|2024-05-07 00:00:00|2.5|1.25", nullptr},
+        {"INSERT INTO ORVEX_VEN.NOVA (ID, NOME) VALUES (1, 'a')", {}, "ORA-00001", nullptr},
         // Errors.
         {"SELECT NADA FROM ORVEX_VEN.ITEM", {}, "ORA-00904", nullptr},
         {"SELECT * FROM ORVEX_VEN.NADA", {}, "ORA-00942", nullptr},
