@@ -1,6 +1,7 @@
 // PostgreSQL over libpq. See postgres_backend.h for the conventions.
 #include "db/postgres_backend.h"
 #include "db/oracle_translator.h"
+#include "db/row_queue.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -409,11 +410,8 @@ public:
             m_pending.reset();
             return true;
         }
-        if (!m_buffer.empty()) {
-            m_row = std::move(m_buffer.front());
-            m_buffer.pop_front();
+        if (m_buffer.pop(m_row))
             return true;
-        }
         m_row.clear();
         if (m_error)
             rethrow();
@@ -435,13 +433,13 @@ public:
     void setPending(Result first) { m_pending = std::move(first); }
 
     // The connection is wanted for another statement: the rest of the rows
-    // (and any error after them) wait here.
+    // (and any error after them) wait here, beyond a few MB in a temporary file.
     void detach()
     {
         while (streaming()) {
             Result r(PQgetResult(m_owner->conn));
             if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
-                m_buffer.push_back(rowOf(r.get()));
+                m_buffer.push(rowOf(r.get()));
             else
                 finish(std::move(r));
         }
@@ -492,7 +490,7 @@ private:
     std::vector<Oid> m_types;
     std::vector<int> m_mods;
     Result m_pending;
-    std::deque<std::vector<Value>> m_buffer;
+    RowQueue m_buffer;
     std::vector<Value> m_row;
     std::exception_ptr m_error;
 };

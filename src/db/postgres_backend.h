@@ -21,8 +21,9 @@
 //   reads a literal in the same place (a digit string against an integer column).
 // - Statements are prepared once per connection and statement text.
 // - Rows arrive one at a time (single-row mode): a long result is never held in
-//   memory. Running another statement while a cursor is still being read moves
-//   that cursor's remaining rows into memory first, so both can go on.
+//   memory. Running another statement while a cursor is still being read puts
+//   that cursor's remaining rows aside first (a few MB in memory, the rest in
+//   a temporary file without a name), so both can go on.
 // - Transactions and savepoints are plain statements (BEGIN, COMMIT, SAVEPOINT ...).
 // - Server errors become EDatabaseError with Oracle's code and text where the
 //   meaning is the same, the server's text in parentheses after it.

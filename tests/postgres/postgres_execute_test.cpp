@@ -223,23 +223,31 @@ long residentKb()
 
 TEST_F(PostgresExecute, AMillionRowsReadForwardInFlatMemory)
 {
-    auto cur = conn->execute(QStringLiteral("SELECT i, 'label ' || i, current_date FROM generate_series(1, 1000000) i"), {});
-    qint64 count = 0, sum = 0;
-    long base = 0, peak = 0;
-    while (cur->next()) {
-        sum += cur->value(0).asInteger();
-        if (cur->value(1).asString().isEmpty())
-            break;
-        if (++count == 1000)
-            base = residentKb();
-        if (count % 50000 == 0)
-            peak = std::max(peak, residentKb());
+    // Read alone, and with another statement run on the connection after the
+    // first thousand rows (the rest then waits aside, mostly in a temporary file).
+    for (const bool interleaved : {false, true}) {
+        SCOPED_TRACE(interleaved ? "another statement in between" : "alone");
+        auto cur = conn->execute(QStringLiteral("SELECT i, 'label ' || i, current_date FROM generate_series(1, 1000000) i"), {});
+        qint64 count = 0, sum = 0;
+        long base = 0, peak = 0;
+        while (cur->next()) {
+            sum += cur->value(0).asInteger();
+            if (cur->value(1).asString().isEmpty())
+                break;
+            if (++count == 1000) {
+                base = residentKb();
+                if (interleaved)
+                    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT 7")).asInteger(), 7);
+            }
+            if (count % 50000 == 0)
+                peak = std::max(peak, residentKb());
+        }
+        EXPECT_EQ(count, 1000000);
+        EXPECT_EQ(sum, 1000000LL * 1000001LL / 2);
+        // Held in memory the rows would take well over a hundred megabytes.
+        if (kMemoryFiguresMeaningful)
+            EXPECT_LT(peak - base, (interleaved ? 16 : 8) * 1024) << "grew from " << base << " kB to " << peak << " kB";
     }
-    EXPECT_EQ(count, 1000000);
-    EXPECT_EQ(sum, 1000000LL * 1000001LL / 2);
-    // Held in memory the rows would take well over a hundred megabytes.
-    if (kMemoryFiguresMeaningful)
-        EXPECT_LT(peak - base, 8 * 1024) << "grew from " << base << " kB to " << peak << " kB";
 }
 
 TEST_F(PostgresExecute, AReaderInRepeatableReadKeepsItsSnapshotWhileAnotherInserts)
