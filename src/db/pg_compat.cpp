@@ -227,6 +227,21 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_add_months(a timestamp, n numeric) RETU
                    OPERATOR(pg_catalog.-) date_trunc('day', a) OPERATOR(pg_catalog.+) a
               ELSE a OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)) END
 $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_next_day(a timestamp, d text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  want text := upper(trim(d));
+  target integer;
+BEGIN
+  IF a IS NULL OR d IS NULL THEN RETURN NULL; END IF;
+  SELECT n - 1 INTO target
+    FROM unnest(ARRAY['SUNDAY', 'MONDAY', 'TUESDAY', 'WEDNESDAY', 'THURSDAY', 'FRIDAY', 'SATURDAY']) WITH ORDINALITY AS w(name, n)
+   WHERE length(want) >= 3 AND starts_with(name, want);
+  IF target IS NULL THEN
+    RAISE EXCEPTION 'ORA-01846: not a valid day of the week';
+  END IF;
+  RETURN a + make_interval(days => (target - CAST(EXTRACT(DOW FROM a) AS integer) + 6) % 7 + 1);
+END
+$f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_months_between(a timestamp, b timestamp) RETURNS numeric LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
   months numeric;

@@ -320,6 +320,9 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT ADD_MONTHS(DATE '2024-01-31', 1), LAST_DAY(DATE '2024-02-10'), "
          "MONTHS_BETWEEN(DATE '2024-03-15', DATE '2024-01-15') FROM DUAL", {},
          "2024-02-29 00:00:00|2024-02-29 00:00:00|2", nullptr},
+        {"SELECT NEXT_DAY(DATE '2024-03-15', 'friday'), NEXT_DAY(DATA, 'MON') FROM ORVEX_VEN.ITEM WHERE ID = 2", {},
+         "2024-03-22 00:00:00|2024-03-11 12:00:00", nullptr},
+        {"SELECT NEXT_DAY(SYSDATE, 'XX') FROM DUAL", {}, "ORA-01846", nullptr},
         {"SELECT INSTR('abcabc', 'b', 1, 2), SUBSTR('abcdef', -3, 2), LPAD(7, 3, '0'), RPAD('ab', 4, '*') FROM DUAL", {},
          "5|de|007|ab**", nullptr},
         {"SELECT INSTR(NOME, 'a'), SUBSTR(NOME, 2), LENGTH(OBS), UPPER(NOME), LOWER(NOME), MOD(7, 3), REPLACE(NOME, 'a') "
