@@ -50,20 +50,6 @@ bool dirIsEmpty(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
-// The connection parameters of a server address: the user from --user (else
-// the address's or libpq's default), the password from ORVEX_DB_PASSWORD
-// (else the address's, PGPASSWORD or ~/.pgpass, as libpq finds them).
-QStringList serverParams(const QString &address, const QString &user)
-{
-    QStringList p{QStringLiteral("SERVER NAME=") + address};
-    if (!user.isEmpty())
-        p << QStringLiteral("USER NAME=") + user;
-    const QString pw = qEnvironmentVariable("ORVEX_DB_PASSWORD");
-    if (!pw.isEmpty())
-        p << QStringLiteral("PASSWORD=") + pw;
-    return p;
-}
-
 // What a failed server connection needs added to be acted on.
 QString serverFailure(const std::exception &e)
 {
@@ -84,7 +70,7 @@ int createOnServerCommand(const QString &address, const QString &user, const Opt
         return 2;
     }
     try {
-        const GenerateStats st = createOnServer(serverParams(address, user), opts);
+        const GenerateStats st = createOnServer(connectionParams(address, user), opts);
         out << "created " << shown << ": " << st.companies << " companies, " << st.warehouses << " warehouses, "
             << st.lines << " product lines, " << st.products << " products, " << st.labels << " labels ("
             << st.labelsInStock << " in stock)\n";
@@ -251,7 +237,7 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         registerStoredCode();
         std::unique_ptr<db::Connection> conn;
         try {
-            conn = server ? db::connect(QStringLiteral("ORACLE"), serverParams(dir, user)) : db::sqlite::open(dir);
+            conn = server ? db::connect(QStringLiteral("ORACLE"), connectionParams(dir, user)) : db::sqlite::open(dir);
         } catch (const std::exception &e) {
             err << "orvex-hostdb: " << serverFailure(e) << "\n";
             err.flush();

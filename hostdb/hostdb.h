@@ -94,6 +94,14 @@ public:
     using Exception::Exception;
 };
 
+// The parameter list the programs connect with. address is a host database
+// directory or a server address (db::postgres::isServerAddress). In a
+// directory the user is a name (user, else $USER, else orvex); on a server it
+// is the login (user, else the address's or libpq's default), its password
+// from ORVEX_DB_PASSWORD, else the address, PGPASSWORD or ~/.pgpass as libpq
+// finds them: never from a command line.
+QStringList connectionParams(const QString &address, const QString &user);
+
 // Announces the stored code to the engine and installs it on every SQLite
 // connection the engine opens from now on; on a server connection it makes
 // the session's temporary tables (the functions live in the database). Safe

@@ -3,6 +3,7 @@
 #include "hostdb/schema_ddl.h"
 #include "hostdb/sqlite_util.h"
 
+#include "db/postgres_backend.h"
 #include "platform/exceptions.h"
 
 #include <QDir>
@@ -17,6 +18,21 @@
 #include <unistd.h>
 
 namespace hostdb {
+
+QStringList connectionParams(const QString &address, const QString &user)
+{
+    QStringList p{QStringLiteral("SERVER NAME=") + address};
+    if (!db::postgres::isServerAddress(address)) {
+        p << QStringLiteral("USER NAME=") + (user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : user);
+        return p;
+    }
+    if (!user.isEmpty())
+        p << QStringLiteral("USER NAME=") + user;
+    const QString pw = qEnvironmentVariable("ORVEX_DB_PASSWORD");
+    if (!pw.isEmpty())
+        p << QStringLiteral("PASSWORD=") + pw;
+    return p;
+}
 
 QStringList schemaNames()
 {

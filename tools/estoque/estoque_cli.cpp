@@ -105,7 +105,7 @@ QString usage()
         "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
         "Runs as the database user NAME (else $USER), who must be granted the company.\n"
         "ADDRESS: a PostgreSQL server's postgresql:// URI or key=value string; there NAME is\n"
-        "the login (else the address's), its password from the address, PGPASSWORD or ~/.pgpass.\n");
+        "the login (else the address's), its password from ORVEX_DB_PASSWORD, PGPASSWORD or ~/.pgpass.\n");
 }
 
 bool parseArguments(const QStringList &args, Options &o, QString &error)
@@ -190,21 +190,14 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
 int run(const Options &o, const Hooks &hooks)
 {
     const auto &log = hooks.log;
-    // --db is a host database directory or a server's address; a server's
-    // password comes the ways libpq takes it (the address, PGPASSWORD,
-    // ~/.pgpass), never from the command line.
+    // --db is a host database directory or a server's address.
     const bool server = db::postgres::isServerAddress(o.db);
     if (!server && !QFileInfo(o.db).isDir()) {
         log(QStringLiteral("orvex-estoque: no host database at %1").arg(o.db));
         return BadArguments;
     }
     hostdb::registerStoredCode();
-    QStringList params{QStringLiteral("SERVER NAME=") + o.db};
-    // On a server the login is the user; without --user the address (or
-    // libpq's default) names it.
-    if (!server || !o.user.isEmpty())
-        params << QStringLiteral("USER NAME=")
-                      + (o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user);
+    const QStringList params = hostdb::connectionParams(o.db, o.user);
     std::unique_ptr<db::Connection> conn = db::connect(QStringLiteral("ORACLE"), params);
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(conn.get());

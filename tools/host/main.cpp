@@ -188,13 +188,8 @@ int main(int argc, char **argv)
         hostdb::registerStoredCode();
         // The session runs as a named user, as a host's login does: --user, else
         // the account's name; USER and the reports' page footers print it.
-        // On a server the login is the user: without --user the address (or
-        // libpq's default) names it, and the password comes the ways libpq
-        // takes it (the address, PGPASSWORD, ~/.pgpass).
-        QStringList params{QStringLiteral("SERVER NAME=") + o.dir};
-        if (!server || !o.user.isEmpty())
-            params << QStringLiteral("USER NAME=")
-                          + (o.user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : o.user);
+        // On a server the login is the user (see hostdb::connectionParams).
+        const QStringList params = hostdb::connectionParams(o.dir, o.user);
         conn = db::connect(QStringLiteral("ORACLE"), params);
         prepareSession(*conn, o);
     } catch (const std::exception &e) {
