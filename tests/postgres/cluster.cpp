@@ -143,4 +143,42 @@ db::Value PgTest::scalar(db::Connection &c, const QString &sql, const std::vecto
     return r.empty() || r.front().empty() ? db::Value() : r.front().front();
 }
 
+void PgDatabaseTest::SetUp()
+{
+    PgTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dbName = QStringLiteral("db_%1_%2").arg(test.toLower().left(40)).arg(getpid());
+    conn->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + dbName, {});
+    conn->execute(QStringLiteral("CREATE DATABASE ") + dbName, {});
+}
+
+void PgDatabaseTest::dropDatabase()
+{
+    if (!conn || dbName.isEmpty())
+        return;
+    try {
+        conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName), {});
+    } catch (const std::exception &) {
+    }
+}
+
+void PgDatabaseTest::TearDown()
+{
+    dropDatabase();
+    PgTest::TearDown();
+}
+
+QString PgDatabaseTest::address() const
+{
+    return QStringLiteral("host=%1 dbname=%2").arg(cluster().socket, dbName);
+}
+
+QStringList PgDatabaseTest::serverParams() const
+{
+    return {QStringLiteral("SERVER NAME=") + address(), QStringLiteral("USER NAME=orvex_test"),
+            QStringLiteral("PASSWORD=") + cluster().password};
+}
+
 } // namespace pgtest

@@ -38,4 +38,17 @@ protected:
     std::unique_ptr<db::Connection> conn;
 };
 
+// A test with a database of its own on the cluster (a host database needs
+// its fixed schema names), created before the test and dropped after it.
+class PgDatabaseTest : public PgTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void dropDatabase();
+    QString address() const; // "host=SOCKET dbname=NAME"
+    // The parameter list of a connection to it as orvex_test.
+    QStringList serverParams() const;
+    QString dbName;
+};
+
 } // namespace pgtest

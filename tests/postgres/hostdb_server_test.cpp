@@ -71,36 +71,26 @@ Outcome hostdbProgram(const QStringList &args, const QStringList &env = {})
 }
 
 // A database of its own on the test cluster, dropped at the end.
-class HostDbServer : public pgtest::PgTest {
+class HostDbServer : public pgtest::PgDatabaseTest {
 protected:
     void SetUp() override
     {
-        pgtest::PgTest::SetUp();
+        pgtest::PgDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;
         hostdb::registerStoredCode();
-        const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        dbName = QStringLiteral("hdb_%1_%2").arg(test.toLower().left(30)).arg(getpid());
-        conn->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + dbName, {});
-        conn->execute(QStringLiteral("CREATE DATABASE ") + dbName, {});
     }
     void TearDown() override
     {
-        if (conn && !dbName.isEmpty()) {
+        // Logins go after the database that holds their rights.
+        dropDatabase();
+        for (const QString &login : logins) {
             try {
-                conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName), {});
-                for (const QString &login : logins)
-                    conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
+                conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
             } catch (const std::exception &) {
             }
         }
-        pgtest::PgTest::TearDown();
-    }
-    QString address() const { return QStringLiteral("host=%1 dbname=%2").arg(pgtest::cluster().socket, dbName); }
-    QStringList serverParams() const
-    {
-        return {QStringLiteral("SERVER NAME=") + address(), QStringLiteral("USER NAME=orvex_test"),
-                QStringLiteral("PASSWORD=") + pgtest::cluster().password};
+        pgtest::PgDatabaseTest::TearDown();
     }
     std::unique_ptr<db::Connection> server() const { return db::connect(QStringLiteral("ORACLE"), serverParams()); }
     // The host schemas (and the server-side support) the database holds.
@@ -109,7 +99,6 @@ protected:
         auto c = db::connect(QStringLiteral("ORACLE"), serverParams());
         return outcome(*c, QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname like 'orvex%' order by 1"));
     }
-    QString dbName;
     QStringList logins; // made by the test, dropped after its database
 };
 

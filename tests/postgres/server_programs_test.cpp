@@ -82,52 +82,21 @@ ReportText reportText(const QString &pdf)
 }
 
 // A database of its own on the test cluster, dropped at the end.
-class ServerPrograms : public pgtest::PgTest {
+class ServerPrograms : public pgtest::PgDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        pgtest::PgTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        dbName = QStringLiteral("hostdb_%1_%2")
-                     .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                              .toLower()
-                              .left(30))
-                     .arg(getpid());
-        conn->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + dbName, {});
-        conn->execute(QStringLiteral("CREATE DATABASE ") + dbName, {});
-    }
-    void TearDown() override
-    {
-        if (conn && !dbName.isEmpty()) {
-            try {
-                conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName), {});
-            } catch (const std::exception &) {
-            }
-        }
-        pgtest::PgTest::TearDown();
-    }
-    QString address() const
-    {
-        return QStringLiteral("host=%1 dbname=%2 user=orvex_test").arg(pgtest::cluster().socket, dbName);
-    }
-    QStringList serverParams() const
-    {
-        return {QStringLiteral("SERVER NAME=host=%1 dbname=%2").arg(pgtest::cluster().socket, dbName),
-                QStringLiteral("USER NAME=orvex_test"), QStringLiteral("PASSWORD=") + pgtest::cluster().password};
-    }
+    // The programs log in as the address says.
+    QString login() const { return address() + QStringLiteral(" user=orvex_test"); }
     // Both host databases with the same demo data.
     void createBoth(int labels, const QString &dir)
     {
         const QStringList opts{"--labels", QString::number(labels), "--seed", "7", "--role-password", "R0LEPASSW0RD"};
-        Outcome r = hostdbProgram(QStringList{"create", address()} + opts);
+        Outcome r = hostdbProgram(QStringList{"create", login()} + opts);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         if (!dir.isEmpty()) {
             r = hostdbProgram(QStringList{"create", dir} + opts);
             ASSERT_EQ(r.code, 0) << r.err.toStdString();
         }
     }
-    QString dbName;
 };
 
 TEST_F(ServerPrograms, BothLayoutsReadTheSameFromTheServerAsFromAnEmbeddedHostDatabase)
@@ -148,7 +117,7 @@ TEST_F(ServerPrograms, BothLayoutsReadTheSameFromTheServerAsFromAnEmbeddedHostDa
         const QString fromServer = tmp.filePath(QStringLiteral("server.pdf"));
         const QString embedded = tmp.filePath(QStringLiteral("embedded.pdf"));
         // The server's USER is its login; the embedded one's, --user.
-        const Outcome s = estoque(address(), fromServer, c.more);
+        const Outcome s = estoque(login(), fromServer, c.more);
         ASSERT_EQ(s.code, 0) << s.err.toStdString();
         const Outcome e = estoque(dir, embedded, c.more + QStringList{"--user", "orvex_test"});
         ASSERT_EQ(e.code, 0) << e.err.toStdString();
@@ -168,7 +137,7 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
         return;
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("r.pdf"));
-    Outcome r = estoque(address(), pdf);
+    Outcome r = estoque(login(), pdf);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const Printed before = reporttext::readReport(pdf, reporttext::pagesWritten(r.err));
     ASSERT_EQ(before.totals, 1);
@@ -217,7 +186,7 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
     });
     while (inserted == 0 && writerError.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const Outcome during = estoque(address(), pdf);
+    const Outcome during = estoque(login(), pdf);
     stop = true;
     printer.join();
     ASSERT_TRUE(writerError.empty()) << writerError;
@@ -234,7 +203,7 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
     EXPECT_LE(k, inserted.load());
     EXPECT_EQ(seen.total, before.total + one.times(k));
 
-    r = estoque(address(), pdf);
+    r = estoque(login(), pdf);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(reporttext::readReport(pdf, reporttext::pagesWritten(r.err)).total, before.total + one.times(inserted));
 }
