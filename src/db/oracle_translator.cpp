@@ -130,6 +130,7 @@ public:
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
+                t.resultNames.push_back(c.oracleName);
                 typed = typed || c.type != OraType::Unknown;
                 // Unaliased expressions are named as Oracle names them.
                 if (!c.oracleName.isEmpty() && c.end < end)

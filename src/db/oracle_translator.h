@@ -29,6 +29,9 @@ struct Translation {
     // the statement (Unknown where it cannot tell); the database's declared
     // type of a plain column comes first.
     std::vector<FieldType> columnHints;
+    // For each result column of a single query, the name Oracle gives it when
+    // it is an unaliased expression (empty for the others).
+    std::vector<QString> resultNames;
     bool query = false; // a SELECT or WITH: it changes no table
 };
 

@@ -337,6 +337,9 @@ struct PostgresConnection::Impl {
     PGconn *conn = nullptr;
     qint64 rowsAffected = 0;
     bool oracle = true; // statements in the Oracle dialect, translated (else the server's own SQL)
+    // The names Oracle gives the unaliased expression columns of the statement
+    // being run (empty for the others); the server cuts long names short.
+    const std::vector<QString> *resultNames = nullptr;
     sqlite::SessionTables sessionTables;
     // Translations by statement text, and the declared columns of the tables
     // they name (for the types of computed columns); both forgotten after a
@@ -373,6 +376,8 @@ public:
             // Oracle reports an unquoted name in upper case; the server folded it.
             if (owner->oracle && m_names.back() == m_names.back().toLower())
                 m_names.back() = m_names.back().toUpper();
+            if (owner->resultNames && size_t(n) == owner->resultNames->size() && !(*owner->resultNames)[size_t(i)].isEmpty())
+                m_names.back() = (*owner->resultNames)[size_t(i)];
             m_types.push_back(PQftype(meta, i));
             m_mods.push_back(PQfmod(meta, i));
         }
@@ -674,8 +679,17 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         d->columns.clear();
         d->translations.clear();
     }
-    if (!tr->block)
-        return d->run(tr->statements.value(0), params, sqlText);
+    if (!tr->block) {
+        d->resultNames = &tr->resultNames;
+        try {
+            std::unique_ptr<Cursor> c = d->run(tr->statements.value(0), params, sqlText);
+            d->resultNames = nullptr;
+            return c;
+        } catch (...) {
+            d->resultNames = nullptr;
+            throw;
+        }
+    }
     // An anonymous block runs whole or not at all.
     const bool inTransaction = PQtransactionStatus(d->conn) != PQTRANS_IDLE;
     d->exec(inTransaction ? "SAVEPOINT ora_block" : "BEGIN", sqlText);

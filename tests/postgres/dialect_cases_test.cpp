@@ -279,6 +279,8 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT COUNT(*), MAX(ID) + 1 FROM ORVEX_VEN.ITEM", {}, "3|4", "COUNT(*)|MAX(ID)+1"},
         {"SELECT I.\"NOME\" FROM ORVEX_VEN.ITEM I WHERE I.ID = 2", {}, "Beta", "NOME"},
         {"SELECT dummy FROM dual", {}, "X", "DUMMY"},
+        {"SELECT NVL(OBS, 'a text long enough to go past what the server keeps of a name') FROM ORVEX_VEN.ITEM WHERE ID = 2",
+         {}, "x", "NVL(OBS,'A TEXT LONG ENOUGH TO GO PAST WHAT THE SERVER KEEPS OF A NAME')"},
         // SYSDATE is the server's clock, constant within a statement; USER.
         {"SELECT SYSDATE - SYSDATE, CASE WHEN SYSDATE > DATE '2024-01-01' THEN 1 ELSE 0 END FROM DUAL", {}, "0|1", nullptr},
         {"SELECT TO_NUMBER(TO_CHAR(SYSDATE, 'YYYY')) - ?1 FROM DUAL", {Value::fromInteger(year)}, "0", nullptr},
