@@ -68,8 +68,9 @@ NumKeyAction filterNumKey(NumEditState &s, QChar &ch, QChar dec, int decimals)
     const int start = selected ? s.selectionStart : s.cursor;
     const double value = parseNumEditText(t, dec);
 
-    // Nothing goes in front of the minus sign.
-    if (value < 0 && start == 0 && !selected && ch != QLatin1Char('-'))
+    // Nothing goes in front of the minus sign, also while it stands alone (a
+    // value of 0): "2-" would let a second sign in and the toggle go wrong.
+    if (t.startsWith(QLatin1Char('-')) && start == 0 && !selected && ch != QLatin1Char('-'))
         return NumKeyAction::Refuse;
 
     if (ch == dec && decimals == 0)

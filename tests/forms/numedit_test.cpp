@@ -90,6 +90,9 @@ const KeyCase kKeyCases[] = {
     {"minus replaces whole selection", "12", -1, 2, "-", "-", 1, 0, false},
     {"digit before minus sign refused", "-12", 0, 2, "5", "-12", 0, -12, true},
     {"digit after minus sign", "-12", 1, 2, "5", "-512", 2, -512, false},
+    // A lone minus sign reads as 0, yet nothing goes in front of it either (found by
+    // fuzzing: "2-", then "--2", whose sign toggle left it negative).
+    {"digit before a lone minus sign refused", "-", 0, 2, "2", "-", 0, 0, true},
     {"full decimals, caret after comma", "1,23", 2, 2, "9", "1,92", 3, 1.92, false},
     {"full decimals, caret inside decimals", "1,23", 3, 2, "9", "1,29", 4, 1.29, false},
     {"full decimals, caret at end", "1,23", 4, 2, "9", "1,23", 4, 1.23, true},

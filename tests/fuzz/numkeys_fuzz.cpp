@@ -86,6 +86,9 @@ bool clean(const QString &text, QChar dec, int decimals)
     const int at = int(text.indexOf(dec));
     if (at >= 0 && (decimals == 0 || text.indexOf(dec, at + 1) >= 0 || text.size() - at - 1 > decimals))
         return false;
+    // One minus sign at most, and only first.
+    if (text.lastIndexOf(QLatin1Char('-')) > 0)
+        return false;
     for (QChar c : text)
         if (!(c.isDigit() && c.unicode() < 128) && c != dec && c != QLatin1Char('-'))
             return false;
@@ -175,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else {
                 insertText(s, QString(ch));
                 // Nothing goes in front of the minus sign of a negative number.
-                if (value < 0 && !before.hasSelection() && before.text.startsWith(QLatin1Char('-'))
+                if (!before.hasSelection() && before.text.startsWith(QLatin1Char('-'))
                     && !s.text.startsWith(QLatin1Char('-')))
                     fail("a character typed in front of the minus sign", before, s, ch);
             }
