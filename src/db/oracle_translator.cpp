@@ -960,7 +960,13 @@ private:
         }
         if (single && isStoredName(first))
             return first + QStringLiteral("()");
-        const QString ref = sessionMapped(parts).join(QLatin1Char('.'));
+        QString ref = sessionMapped(parts).join(QLatin1Char('.'));
+        if (m_pg && parts.last() == QLatin1String("ROWID")) {
+            // The row's place on the server, as text as Oracle's ROWID reads.
+            QStringList place = sessionMapped(parts);
+            place.last() = QStringLiteral("ctid");
+            ref = QStringLiteral("CAST(%1 AS text)").arg(place.join(QLatin1Char('.')));
+        }
         if (parts.last() == QLatin1String("ROWID") && ctx.selectList
             && (after >= e || op(after, ",") || kw(after, "FROM")))
             return ref + QStringLiteral(" AS ROWID");

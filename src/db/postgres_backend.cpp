@@ -114,6 +114,9 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
         return primary.startsWith(QLatin1String("update or delete"))
                    ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
                    : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    if (sqlstate == QLatin1String("42846") || sqlstate == QLatin1String("42804")
+        || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("operator "))))
+        return QStringLiteral("ORA-00932: inconsistent datatypes");
     if (sqlstate == QLatin1String("22012"))
         return QStringLiteral("ORA-01476: divisor is equal to zero");
     if (sqlstate == QLatin1String("22P02"))

@@ -329,6 +329,9 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "5|de|007|ab**", nullptr},
         {"SELECT INSTR(NOME, 'a'), SUBSTR(NOME, 2), LENGTH(OBS), UPPER(NOME), LOWER(NOME), MOD(7, 3), REPLACE(NOME, 'a') "
          "FROM ORVEX_VEN.ITEM WHERE ID = 3", {}, "2|ama|NULL|GAMA|gama|1|Gm", nullptr},
+        // ROWID names a row (its text differs between the backends).
+        {"SELECT I.ROWID, NOME FROM ORVEX_VEN.ITEM I WHERE ID = 1", {}, "*", "ROWID|NOME"},
+        {"SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ROWID IS NOT NULL", {}, "3", nullptr},
         // (+) outer joins.
         {"SELECT I.ID, O.NOME FROM ORVEX_VEN.ITEM I, ORVEX_VEN.ITEM O WHERE I.ID = O.ID(+) AND O.PRECO(+) > 5 ORDER BY I.ID",
          {}, "1|Alfa;2|NULL;3|NULL", nullptr},
