@@ -3,6 +3,10 @@
 // depth first as Oracle returns it; the sibling keys follow the level in that
 // ORDER BY. Each row carries the path of ROWIDs from its root, which finds a
 // row that comes back among its own ancestors.
+//
+// The server's recursive queries take no ORDER BY: there each row carries the
+// ranks among its siblings from its root down (ORA_ORDER), and the query reads
+// the walk sorted by them unless it has an order of its own.
 #include "db/oracle_connect_by.h"
 #include "db/oracle_tokenizer.h"
 #include <QStringList>
@@ -18,7 +22,10 @@ namespace {
 
 class Rewriter : private TokenView {
 public:
-    Rewriter(const QString &sql, const SchemaLookup &schema) : TokenView(sql), m_schema(schema) {}
+    Rewriter(const QString &sql, const SchemaLookup &schema, Target target)
+        : TokenView(sql), m_schema(schema), m_server(target == Target::Postgres)
+    {
+    }
 
     QString run()
     {
@@ -114,6 +121,7 @@ public:
 
         // ORDER SIBLINGS BY keys go to the walk; any other ORDER BY stays outside.
         QString siblings, outerRest;
+        bool outerOrder = false; // the query's own ORDER BY (or grouping) decides its order
         if (rest >= 0) {
             int order = -1;
             for (int k = rest; k < end; k = skip(k) + 1)
@@ -125,33 +133,43 @@ public:
                     refuse(QStringLiteral("ORDER SIBLINGS without BY"));
                 siblings = siblingKeys(by + 1, end);
                 outerRest = textOf(rest, order);
+                outerOrder = order > rest;
             } else {
                 outerRest = textOf(rest, end);
+                outerOrder = true;
             }
         }
+        QString w;
+        if (m_server) {
+            w = serverWalk(table, rootCondition, childCondition, pathNeeded, nocycle, siblings);
+        } else {
+            const QString cols = QStringLiteral("%1.*").arg(m_alias);
+            const QString loop = pathNeeded ? QStringLiteral("instr(ORA_PRIOR.ORA_PATH, '/' || %1.ROWID || '/')").arg(m_alias)
+                                            : QStringLiteral("0");
+            w = QStringLiteral("WITH ORA_TREE AS (SELECT %1, 1 AS \"LEVEL\"%2 FROM %3 %4")
+                    .arg(cols, pathNeeded ? QStringLiteral(", '/' || %1.ROWID || '/' AS ORA_PATH").arg(m_alias) : QString(),
+                         table, m_alias);
+            if (!rootCondition.isEmpty())
+                w += QStringLiteral(" WHERE ") + rootCondition;
+            w += QStringLiteral(" UNION ALL SELECT %1, ORA_PRIOR.\"LEVEL\" + 1%2 FROM ORA_TREE ORA_PRIOR, %3 %4 WHERE (%5)")
+                     .arg(cols,
+                          pathNeeded ? QStringLiteral(", ORA_PRIOR.ORA_PATH || %1.ROWID || '/'").arg(m_alias) : QString(),
+                          table, m_alias, childCondition);
+            if (nocycle)
+                w += QStringLiteral(" AND %1 = 0").arg(loop);
+            w += QStringLiteral(" AND CASE WHEN (%1) THEN ORA_CONNECT_CHECK(%2, ORA_PRIOR.\"LEVEL\") END = 1")
+                     .arg(childCondition, nocycle ? QStringLiteral("0") : loop);
+            w += QStringLiteral(" ORDER BY \"LEVEL\" DESC") + siblings + QStringLiteral(") ");
+        }
 
-        const QString cols = QStringLiteral("%1.*").arg(m_alias);
-        const QString loop = pathNeeded ? QStringLiteral("instr(ORA_PRIOR.ORA_PATH, '/' || %1.ROWID || '/')").arg(m_alias)
-                                        : QStringLiteral("0");
-        QString w = QStringLiteral("WITH ORA_TREE AS (SELECT %1, 1 AS \"LEVEL\"%2 FROM %3 %4")
-                        .arg(cols, pathNeeded ? QStringLiteral(", '/' || %1.ROWID || '/' AS ORA_PATH").arg(m_alias) : QString(),
-                             table, m_alias);
-        if (!rootCondition.isEmpty())
-            w += QStringLiteral(" WHERE ") + rootCondition;
-        w += QStringLiteral(" UNION ALL SELECT %1, ORA_PRIOR.\"LEVEL\" + 1%2 FROM ORA_TREE ORA_PRIOR, %3 %4 WHERE (%5)")
-                 .arg(cols,
-                      pathNeeded ? QStringLiteral(", ORA_PRIOR.ORA_PATH || %1.ROWID || '/'").arg(m_alias) : QString(),
-                      table, m_alias, childCondition);
-        if (nocycle)
-            w += QStringLiteral(" AND %1 = 0").arg(loop);
-        w += QStringLiteral(" AND CASE WHEN (%1) THEN ORA_CONNECT_CHECK(%2, ORA_PRIOR.\"LEVEL\") END = 1")
-                 .arg(childCondition, nocycle ? QStringLiteral("0") : loop);
-        w += QStringLiteral(" ORDER BY \"LEVEL\" DESC") + siblings + QStringLiteral(") ");
-
-        // The query itself over the walk, under the table's name or alias.
+        // The query itself over the walk, under the table's name or alias. On
+        // the server the walk's rows come in tree order from a sorted subquery
+        // that is only filtered (a query of its own order or grouping needs none).
         QString out = w + textOf(select, from);
         out = selectList(out, select, from);
-        out += QStringLiteral(" FROM ORA_TREE ") + m_alias;
+        out += (m_server && !outerOrder ? QStringLiteral(" FROM (SELECT * FROM ORA_TREE ORDER BY ORA_ORDER) ")
+                                        : QStringLiteral(" FROM ORA_TREE "))
+               + m_alias;
         if (where >= 0)
             out += QLatin1Char(' ') + textOf(where, whereEnd);
         if (!outerRest.isEmpty())
@@ -163,7 +181,34 @@ public:
 
 private:
     const SchemaLookup &m_schema;
+    const bool m_server;
     QString m_alias;
+
+    // The walk for the server (see the head of the file).
+    QString serverWalk(const QString &table, const QString &rootCondition, const QString &childCondition, bool pathNeeded,
+                       bool nocycle, const QString &siblings) const
+    {
+        const QString rank = QStringLiteral("ROW_NUMBER() OVER (%1ORDER BY %2)");
+        QString keys = siblings.mid(2); // ", a DESC, b" without the first ", "
+        keys = keys.isEmpty() ? QStringLiteral("1") : keys;
+        const QString loop = pathNeeded ? QStringLiteral("CASE WHEN %1.ctid = ANY(ORA_PRIOR.ORA_PATH) THEN 1 ELSE 0 END").arg(m_alias)
+                                        : QStringLiteral("0");
+        // Row places only where PRIOR can loop (a view such as DUAL has none).
+        QString w = QStringLiteral("WITH RECURSIVE ORA_TREE AS (SELECT %1.*, 1 AS \"LEVEL\"%4, ARRAY[%2] AS ORA_ORDER FROM %3 %1")
+                        .arg(m_alias, rank.arg(QString(), keys), table,
+                             pathNeeded ? QStringLiteral(", ARRAY[%1.ctid] AS ORA_PATH").arg(m_alias) : QString());
+        if (!rootCondition.isEmpty())
+            w += QStringLiteral(" WHERE ") + rootCondition;
+        w += QStringLiteral(" UNION ALL SELECT %1.*, ORA_PRIOR.\"LEVEL\" + 1%5, array_append(ORA_PRIOR.ORA_ORDER, %2)"
+                            " FROM ORA_TREE ORA_PRIOR, %3 %1 WHERE (%4)")
+                 .arg(m_alias, rank.arg(QStringLiteral("PARTITION BY ORA_PRIOR.ORA_ORDER "), keys), table, childCondition,
+                      pathNeeded ? QStringLiteral(", array_append(ORA_PRIOR.ORA_PATH, %1.ctid)").arg(m_alias) : QString());
+        if (nocycle)
+            w += QStringLiteral(" AND %1 = 0").arg(loop);
+        w += QStringLiteral(" AND CASE WHEN (%1) THEN ORA_CONNECT_CHECK(%2, ORA_PRIOR.\"LEVEL\") END = 1) ")
+                 .arg(childCondition, nocycle ? QStringLiteral("0") : loop);
+        return w;
+    }
     const TableColumns *m_columns = nullptr;
 
     static int firstOf(std::initializer_list<int> ks)
@@ -255,7 +300,8 @@ private:
             }
             if (c >= e || !isName(c) || !isColumn(ident(c)))
                 refuse(QStringLiteral("ORDER SIBLINGS BY anything but the table's columns"));
-            keys += QStringLiteral(", ") + text(c).toString();
+            // The server's walk joins the table to itself: the key names its side.
+            keys += QStringLiteral(", ") + (m_server ? m_alias + QLatin1Char('.') : QString()) + text(c).toString();
             int next = nextSig(c + 1);
             if (next < e && (kw(next, "ASC") || kw(next, "DESC"))) {
                 keys += QLatin1Char(' ') + text(next).toString().toUpper();
@@ -293,11 +339,11 @@ private:
 
 } // namespace
 
-QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema)
+QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema, Target target)
 {
     if (!sql.contains(QLatin1String("CONNECT"), Qt::CaseInsensitive))
         return sql;
-    return Rewriter(sql, schema).run();
+    return Rewriter(sql, schema, target).run();
 }
 
 } // namespace db::sqlite

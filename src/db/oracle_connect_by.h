@@ -19,6 +19,9 @@ namespace db::sqlite {
 // itself when it has no CONNECT BY. Other forms throw RewriteRefusal
 // (ORA-03001 naming what is not taken). The walk calls ORA_CONNECT_CHECK
 // (oracle_functions.h) to fail a loop and a hierarchy without end.
-QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema);
+// For the server (Target::Postgres) the walk is WITH RECURSIVE and carries the
+// path of sibling ranks (ORA_ORDER) that the query reads it sorted by, the row
+// places (ctid) for loops, and ORA_CONNECT_CHECK of the compatibility schema.
+QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema, Target target = Target::Sqlite);
 
 } // namespace db::sqlite

@@ -1207,10 +1207,7 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        // The CONNECT BY walk leans on SQLite's ordered recursive queries (depth
-        // first); the server has none, so there CONNECT BY stays and is refused.
-        const QString walked = target == Target::Postgres ? oracleSql : rewriteConnectBy(oracleSql, schema);
-        sql = rewriteOuterJoins(walked, schema);
+        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }

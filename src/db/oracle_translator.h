@@ -16,10 +16,6 @@ namespace db::sqlite {
 constexpr int kSysdateSlot = 30001;
 constexpr int kUserSlot = 30002;
 
-// The database the translation is rendered for. Both share the tokenizer, the
-// rewriters and the walk; they differ in how a construct is spelled.
-enum class Target { Sqlite, Postgres };
-
 struct Translation {
     QString sql;             // the statements, separated by ";\n"
     QStringList statements;  // the same one by one (a block's in order)

@@ -15,6 +15,10 @@ namespace db::sqlite {
 
 enum class OraType { Unknown, Number, Text, Date };
 
+// The database a translation is rendered for. Both share the tokenizer, the
+// rewriters and the walk; they differ in how a construct is spelled.
+enum class Target { Sqlite, Postgres };
+
 // A table's columns in their declared order: upper-case name and type.
 using TableColumns = std::vector<std::pair<QString, OraType>>;
 

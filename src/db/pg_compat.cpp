@@ -74,6 +74,21 @@ BEGIN
 END
 $d$;
 
+-- A CONNECT BY step: 1, or the error of a row that is its own ancestor or of
+-- a hierarchy deeper than any real one.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_connect_check(is_loop integer, lvl integer) RETURNS integer
+  LANGUAGE plpgsql IMMUTABLE AS $f$
+BEGIN
+  IF is_loop <> 0 THEN
+    RAISE EXCEPTION 'ORA-01436: CONNECT BY loop in user data';
+  END IF;
+  IF lvl >= 1000000 THEN
+    RAISE EXCEPTION 'ORA-30009: Not enough memory for CONNECT BY operation';
+  END IF;
+  RETURN 1;
+END
+$f$;
+
 -- A number as Oracle writes it without a mask: no trailing zeros, no zero
 -- before the decimal character (.5, -.5), the session's decimal character.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_number_text(n numeric, nls text) RETURNS text

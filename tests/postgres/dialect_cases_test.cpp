@@ -37,6 +37,7 @@ const Table kTables[] = {
      "QUANTIDADE I(10), DATA_PRODUCAO D, DATA_IMPRESSA D, CANCELADO I(1), EXPEDIDO I(1)",
      nullptr},
     {"ORVEX", "VAZIA", "X I(1)", nullptr},
+    {"ORVEX_VEN", "GRUPO", "ID I(4), PAI I(4), NOME T(20)", nullptr},
 };
 
 // A column kind in each backend's type names.
@@ -89,6 +90,13 @@ std::vector<Insert> rowsToInsert()
         {item, {i(2), s("Beta"), i(3), d(at(2024, 3, 10, 12)), s("x")}},
         {item, {i(3), s("Gama"), null, null, s("")}},
         {"INSERT INTO ORVEX_VEN.LINHA VALUES (10, 'L1', 'Linha Um')", {}},
+        // Carnes > (Bovinos > Picanha, Alcatra), (Aves > Peito); Outros; a loop.
+        {"BEGIN INSERT INTO ORVEX_VEN.GRUPO VALUES (1, NULL, 'Carnes'); INSERT INTO ORVEX_VEN.GRUPO VALUES (2, 1, 'Bovinos');"
+         " INSERT INTO ORVEX_VEN.GRUPO VALUES (3, 1, 'Aves'); INSERT INTO ORVEX_VEN.GRUPO VALUES (4, 2, 'Picanha');"
+         " INSERT INTO ORVEX_VEN.GRUPO VALUES (5, 2, 'Alcatra'); INSERT INTO ORVEX_VEN.GRUPO VALUES (6, 3, 'Peito');"
+         " INSERT INTO ORVEX_VEN.GRUPO VALUES (7, NULL, 'Outros'); INSERT INTO ORVEX_VEN.GRUPO VALUES (8, 9, 'Laco A');"
+         " INSERT INTO ORVEX_VEN.GRUPO VALUES (9, 8, 'Laco B'); END;",
+         {}},
         {"INSERT INTO ORVEX_VEN.PRODUTO VALUES (100, '0042', 'Queijo', 10)", {}},
         {"INSERT INTO ORVEX_VEN.PRODUTO VALUES (101, '0007', 'Manteiga', 10)", {}},
         {"INSERT INTO ORVEX_MAT.ALMOXARIFADO VALUES (5, 1)", {}},
@@ -332,6 +340,17 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         // ROWID names a row (its text differs between the backends).
         {"SELECT I.ROWID, NOME FROM ORVEX_VEN.ITEM I WHERE ID = 1", {}, "*", "ROWID|NOME"},
         {"SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ROWID IS NOT NULL", {}, "3", nullptr},
+        // CONNECT BY: depth first, siblings in their order, LEVEL, loops.
+        {"select nome, level from orvex_ven.grupo g where id < 8 start with pai is null connect by prior id = pai"
+         " order siblings by nome", {}, "Carnes|1;Aves|2;Peito|3;Bovinos|2;Alcatra|3;Picanha|3;Outros|1", "NOME|LEVEL"},
+        {"select nome from orvex_ven.grupo g where id < 8 start with pai is null connect by prior id = pai"
+         " order siblings by g.nome desc", {}, "Outros;Carnes;Bovinos;Picanha;Alcatra;Aves;Peito", nullptr},
+        {"select nome from orvex_ven.grupo where nome <> 'Bovinos' start with id = 1 connect by pai = prior id"
+         " and level <= 2 order siblings by nome", {}, "Carnes;Aves", nullptr},
+        {"select count(*), max(level) from orvex_ven.grupo start with id = 1 connect by prior id = pai", {}, "6|3", nullptr},
+        {"select nome from orvex_ven.grupo start with id = 8 connect by prior id = pai", {}, "ORA-01436", nullptr},
+        {"select level from dual connect by level <= 3", {}, "1;2;3", nullptr},
+        {"select nome from orvex_ven.grupo start with id = 8 connect by nocycle prior id = pai", {}, "Laco A;Laco B", nullptr},
         // (+) outer joins.
         {"SELECT I.ID, O.NOME FROM ORVEX_VEN.ITEM I, ORVEX_VEN.ITEM O WHERE I.ID = O.ID(+) AND O.PRECO(+) > 5 ORDER BY I.ID",
          {}, "1|Alfa;2|NULL;3|NULL", nullptr},
