@@ -28,7 +28,7 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_nls(p text) RETURNS text LANGUAGE plpgs
 DECLARE v text;
 BEGIN
   IF to_regclass('pg_temp.nls_session_parameters') IS NOT NULL THEN
-    EXECUTE 'SELECT value FROM pg_temp.nls_session_parameters WHERE parameter = $1' INTO v USING p;
+    SELECT value INTO v FROM pg_temp.nls_session_parameters WHERE parameter = p;
   END IF;
   RETURN coalesce(v, CASE p WHEN 'NLS_DATE_FORMAT' THEN 'DD-MON-RR' WHEN 'NLS_NUMERIC_CHARACTERS' THEN '.,'
                             WHEN 'NLS_LANGUAGE' THEN 'AMERICAN' WHEN 'NLS_TERRITORY' THEN 'AMERICA' END);
