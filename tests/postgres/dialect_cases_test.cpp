@@ -378,6 +378,10 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT * FROM ORVEX_VEN.NADA", {}, "ORA-00942", nullptr},
         {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", {}, "ORA-00911", nullptr},
         {"PRAGMA table_info(ITEM)", {}, "ORA-00900", nullptr},
+        {"SELECT ID, FROM ORVEX_VEN.ITEM", {}, "ORA-00936", nullptr},
+        {"SELECT ID FROM ORVEX_VEN.ITEM ORDER ID", {}, "ORA-00933", nullptr},
+        {"SELECT (ID FROM ORVEX_VEN.ITEM", {}, "ORA-00907", nullptr},
+        {"SELECT 'abc FROM DUAL", {}, "ORA-01756", nullptr},
         {"SELECT ROWNUM FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "ORA-03001", nullptr},
         // The session's NLS settings.
         {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
