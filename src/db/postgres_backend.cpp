@@ -727,7 +727,10 @@ std::shared_ptr<const sqlite::Translation> PostgresConnection::Impl::translation
         return it->second;
     auto tr = std::make_shared<const sqlite::Translation>(
         sqlite::translate(sql, &sessionTables, lookup, sqlite::Target::Postgres));
-    // Generated statements could grow it without end.
+    // Generated statements could grow it without end. A failed transaction
+    // answered no look-up of the tables: that translation is not kept.
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR)
+        return tr;
     if (translations.size() >= 4 * kStatementCacheSize)
         translations.clear();
     translations.emplace(sql, tr);
@@ -767,8 +770,11 @@ const sqlite::TableColumns *PostgresConnection::Impl::columnsOf(const QString &s
                           "SELECT a.attname, a.atttypid FROM pg_attribute a WHERE a.attrelid = to_regclass($1)"
                           " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
                           1, nullptr, values, nullptr, nullptr, 0));
+    // A failed look-up (a transaction that refuses commands) is no answer to keep.
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return nullptr;
     std::unique_ptr<sqlite::TableColumns> cols;
-    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+    if (PQntuples(r.get()) > 0) {
         cols = std::make_unique<sqlite::TableColumns>();
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             const QString col = utf8(PQgetvalue(r.get(), i, 0));
