@@ -414,6 +414,18 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         EXPECT_EQ(run(*conn, QStringLiteral("SELECT COUNT(*) FROM ORVEX.SESSAO")).rows.toStdString(), "0");
 }
 
+TEST_F(DialectCases, AFailedBlockInsideATransactionUndoesOnlyItself)
+{
+    db::postgres::executeScript(server.get(), QStringLiteral("BEGIN"));
+    server->execute(QStringLiteral("INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (10, 'kept')"), {});
+    const Outcome failed = run(*server, QStringLiteral("BEGIN INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (11, 'undone');"
+                                                       " INSERT INTO ORVEX_VEN.ITEM (ID, NOME) VALUES (10, 'twice'); END;"));
+    EXPECT_EQ(failed.error.toStdString(), "ORA-00001") << failed.rows.toStdString();
+    EXPECT_EQ(run(*server, QStringLiteral("SELECT ID FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "10");
+    db::postgres::executeScript(server.get(), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(run(*server, QStringLiteral("SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "0");
+}
+
 // Switches the sections of the tags on or off as the report does before opening.
 QString sections(const QStringList &lines, bool on)
 {
