@@ -127,6 +127,7 @@ public:
             if (!inferred.quotedNameInOtherCase.isEmpty())
                 refuse(QStringLiteral("ORA-00904: %1: invalid identifier").arg(inferred.quotedNameInOtherCase));
             m_implicit = inferred.implicitText;
+            m_dateText = inferred.textComparedAsDate;
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
@@ -189,6 +190,7 @@ private:
     const bool m_pg; // rendered for the PostgreSQL server
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
+    std::set<int> m_dateText;          // text read as a date (see Inferred)
     bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
@@ -782,6 +784,8 @@ private:
             const int at = i++;
             if (t.len == 2)
                 return QStringLiteral("NULL");
+            if (m_dateText.count(at))
+                return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(text(at), nls("NLS_DATE_FORMAT"));
             // Text in arithmetic is converted as Oracle converts it: '5' + 1 is
             // 6 and 'abc' + 1 fails (ORA-01722), never 1.
             auto arithmetic = [this](int k) { return k >= 0 && k < int(m_toks.size()) && (op(k, "+") || op(k, "-") || op(k, "*") || op(k, "/")); };

@@ -110,6 +110,7 @@ public:
         out.textComparedAsNumber = m_badText;
         out.quotedNameInOtherCase = m_badName;
         out.implicitText = std::move(m_implicit);
+        out.textComparedAsDate = std::move(m_dateText);
         return out;
     }
 
@@ -122,6 +123,7 @@ private:
     QString m_badText;
     QString m_badName;
     std::map<int, OraType> m_implicit;
+    std::set<int> m_dateText; // see Inferred::textComparedAsDate
     std::set<int> m_aliasTokens; // tokens that name a select item
     QSet<QString> m_aliases;     // the names select items take
 
@@ -735,26 +737,32 @@ private:
             bool comparison = false;
             for (const char *c : comparisons)
                 comparison = comparison || op(k, c);
-            if (!comparison || !m_badText.isEmpty())
+            if (!comparison)
                 continue;
             const int l = prevSig(k, b), r = nextSig(k + 1, e);
             if (l < b || r >= e)
                 continue;
-            if (kind(r) == TokenKind::String && numberAt(l, b, false, sc))
-                noteText(r, e);
-            else if (kind(l) == TokenKind::String && numberAt(r, e, true, sc))
-                noteText(l, b);
+            // Text against a NUMBER is read as a number, against a DATE as a
+            // date in the session's format.
+            const bool textRight = kind(r) == TokenKind::String;
+            if (!textRight && kind(l) != TokenKind::String)
+                continue;
+            const OraType other = textRight ? typeAt(l, b, false, sc) : typeAt(r, e, true, sc);
+            if (other == OraType::Number && m_badText.isEmpty())
+                noteText(textRight ? r : l, textRight ? e : b);
+            else if (other == OraType::Date && text(textRight ? r : l).size() > 2)
+                m_dateText.insert(textRight ? r : l);
         }
     }
 
-    // True when the operand ending (or, forward, starting) at i is a number
-    // literal or a NUMBER column.
-    bool numberAt(int i, int limit, bool forward, const Scope &sc) const
+    // The type of the operand ending (or, forward, starting) at i when it is a
+    // number literal or a column.
+    OraType typeAt(int i, int limit, bool forward, const Scope &sc) const
     {
         if (kind(i) == TokenKind::Number)
-            return true;
+            return OraType::Number;
         if (kind(i) != TokenKind::Ident && kind(i) != TokenKind::QuotedIdent)
-            return false;
+            return OraType::Unknown;
         int start = i;
         if (!forward)
             while (start - 2 >= limit && op(start - 1, ".")
@@ -765,11 +773,11 @@ private:
         if (forward) {
             const int after = nextSig(last + 1, int(m_toks.size()));
             if (after < int(m_toks.size()) && (op(after, "(") || op(after, ".")))
-                return false;
+                return OraType::Unknown;
         }
         if (isReserved(start))
-            return false;
-        return resolve(parts, sc) == OraType::Number;
+            return OraType::Unknown;
+        return resolve(parts, sc);
     }
 
     // Text Oracle cannot read as a number, noted for ORA-01722.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace db::sqlite {
@@ -51,6 +52,9 @@ struct Inferred {
     // operand and the '(' of a TO_CHAR without a mask, with the type converted
     // (Date or Number).
     std::map<int, OraType> implicitText;
+    // Text literals (token indexes) compared with a DATE column in a WHERE or
+    // HAVING: Oracle reads them as dates in the session's format.
+    std::set<int> textComparedAsDate;
 };
 
 // Tokens [b, e) of sql; pair maps '(' to its ')' and CASE to its END.

@@ -318,6 +318,7 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "TO_CHAR(DATA,'DD/MM/YYYY HH24:MI:SS')|TO_CHAR(PRECO,'FM999G990D00')|TO_CHAR(ID,'09')"},
         {"SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY'), TO_NUMBER('12.5') + 1 FROM DUAL", {}, "2024-03-05 00:00:00|13.5", nullptr},
         {"SELECT TO_NUMBER('abc') FROM DUAL", {}, "ORA-01722", nullptr},
+        {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE DATA > '05-MAR-24' OR '01-MAR-24' = DATA ORDER BY ID", {}, "Alfa;Beta", nullptr},
         {"SELECT TO_DATE('05-MAR-24'), EXTRACT(YEAR FROM DATA), 'v' || 0.5 || '/' || -0.25 FROM ORVEX_VEN.ITEM WHERE ID = 1", {},
          "2024-03-05 00:00:00|2024|v.5/-.25", nullptr},
         {"SELECT ID FROM ORVEX_VEN.ITEM WHERE ID = 'abc'", {}, "ORA-01722", nullptr},
