@@ -614,11 +614,16 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
             // NLS settings live in a table of the connection's own.
             d->exec("DO $$ BEGIN IF to_regnamespace('orvex_ora') IS NOT NULL THEN"
                     " PERFORM set_config('search_path', 'orvex_ora, pg_catalog, ' || current_setting('search_path'), false);"
-                    " END IF; END $$;"
-                    "CREATE TEMP TABLE IF NOT EXISTS nls_session_parameters (parameter varchar(30) PRIMARY KEY, value varchar(64));"
-                    "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'), ('NLS_TERRITORY', 'AMERICA'),"
-                    " ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING",
+                    " END IF; END $$",
                     {});
+            // A server that takes no writes (a standby) refuses the table: the
+            // connection still opens for what needs no session formats.
+            Result nls(PQexec(d->conn,
+                              "CREATE TEMP TABLE IF NOT EXISTS nls_session_parameters (parameter varchar(30) PRIMARY KEY,"
+                              " value varchar(64));"
+                              "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
+                              " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'),"
+                              " ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING"));
         }
         for (const postgres::ConnectionInitializer &init : postgres::initializers())
             init(*this, params);
