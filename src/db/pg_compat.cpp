@@ -149,13 +149,13 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(n numeric) RETURNS numeric LANGUA
 CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(n numeric, d integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT trunc(n, d) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$ SELECT date_trunc('day', a) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_trunc(a timestamp, unit text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
-  SELECT CASE WHEN u IN ('YYYY', 'YEAR', 'YY', 'Y', 'RR', 'RRRR') THEN date_trunc('year', a)
+  SELECT CASE WHEN u IN ('YYYY', 'YEAR', 'YY', 'Y', 'RR', 'RRRR', 'SYYYY') THEN date_trunc('year', a)
               WHEN u = 'Q' THEN date_trunc('quarter', a)
-              WHEN u IN ('MM', 'MON', 'MONTH') THEN date_trunc('month', a)
+              WHEN u IN ('MM', 'MON', 'MONTH', 'RM') THEN date_trunc('month', a)
               WHEN u = 'IW' THEN date_trunc('week', a)
               WHEN u IN ('D', 'DY', 'DAY')
                 THEN date_trunc('day', a) OPERATOR(pg_catalog.-) make_interval(days => CAST(EXTRACT(DOW FROM a) AS integer))
-              WHEN u IN ('HH', 'HH24') THEN date_trunc('hour', a)
+              WHEN u IN ('HH', 'HH24', 'HH12') THEN date_trunc('hour', a)
               WHEN u = 'MI' THEN date_trunc('minute', a)
               ELSE date_trunc('day', a) END
   FROM (SELECT upper(trim(unit)) AS u) unit_name
@@ -164,6 +164,20 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_round(n numeric) RETURNS numeric LANGUA
 CREATE OR REPLACE FUNCTION orvex_ora.ora_round(n numeric, d integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT round(n, d) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_round(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
   SELECT date_trunc('day', a OPERATOR(pg_catalog.+) interval '12 hours')
+$f$;
+-- To the nearest unit: a year from July, a month from the 16th (a quarter is
+-- its start, as the embedded host database has it).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_round(a timestamp, unit text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN u IN ('YYYY', 'YEAR', 'YY', 'Y', 'RR', 'RRRR', 'SYYYY')
+                THEN date_trunc('year', a OPERATOR(pg_catalog.+) interval '6 months')
+              WHEN u IN ('MM', 'MON', 'MONTH', 'RM')
+                THEN date_trunc('month', a) OPERATOR(pg_catalog.+)
+                     CASE WHEN EXTRACT(DAY FROM a) >= 16 THEN interval '1 month' ELSE interval '0' END
+              WHEN u = 'Q' THEN date_trunc('quarter', a)
+              WHEN u IN ('HH', 'HH24', 'HH12') THEN date_trunc('hour', a OPERATOR(pg_catalog.+) interval '30 minutes')
+              WHEN u = 'MI' THEN date_trunc('minute', a OPERATOR(pg_catalog.+) interval '30 seconds')
+              ELSE date_trunc('day', a OPERATOR(pg_catalog.+) interval '12 hours') END
+  FROM (SELECT upper(trim(unit)) AS u) unit_name
 $f$;
 
 -- SUBSTR and INSTR with Oracle's positions (0 is 1, a negative one counts

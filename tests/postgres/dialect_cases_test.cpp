@@ -310,6 +310,9 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "10.5|2024-03-11 12:00:00|2024-03-10 00:00:00", nullptr},
         {"SELECT TRUNC(DATA), TRUNC(DATA, 'MM'), TRUNC(PRECO), TRUNC(10.567, 2) FROM ORVEX_VEN.ITEM WHERE ID = 1", {},
          "2024-03-01 00:00:00|2024-03-01 00:00:00|10|10.56", nullptr},
+        {"SELECT ROUND(DATA), ROUND(DATA, 'MM'), ROUND(DATE '2024-07-01', 'YYYY'), TRUNC(DATA + 0.3, 'HH24'), ROUND(2.5), "
+         "ROUND(-2.456, 2) FROM ORVEX_VEN.ITEM WHERE ID = 2", {},
+         "2024-03-11 00:00:00|2024-03-01 00:00:00|2025-01-01 00:00:00|2024-03-10 19:00:00|3|-2.46", nullptr},
         {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE DATA BETWEEN ?1 AND ?2",
          {Value::fromDateTime(at(2024, 3, 5)), Value::fromDateTime(at(2024, 3, 11))}, "Beta", nullptr},
         // Conversions with masks.
