@@ -86,8 +86,9 @@ bool clean(const QString &text, QChar dec, int decimals)
     const int at = int(text.indexOf(dec));
     if (at >= 0 && (decimals == 0 || text.indexOf(dec, at + 1) >= 0 || text.size() - at - 1 > decimals))
         return false;
-    // One minus sign at most, and only first.
-    if (text.lastIndexOf(QLatin1Char('-')) > 0)
+    // Never two signs in front (the toggle would take one and leave it negative);
+    // a minus sign elsewhere is read past.
+    if (text.startsWith(QLatin1String("--")))
         return false;
     for (QChar c : text)
         if (!(c.isDigit() && c.unicode() < 128) && c != dec && c != QLatin1Char('-'))
