@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using db::Value;
 using platform::EDatabaseError;
@@ -203,7 +202,7 @@ END $$;
 
 void execNative(db::Connection &c, const QString &script) { db::postgres::executeScript(&c, script); }
 
-class DialectCases : public ::testing::Test {
+class DialectCases : public pgtest::PgDatabaseTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -215,7 +214,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(pgtest::cluster().failure.isEmpty()) << pgtest::cluster().failure.toStdString();
+        PgDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_dir.isValid());
         platform::setFormatSettings(platform::FormatSettings());
         const QStringList schemas = {"ORVEX", "ORVEX_VEN", "ORVEX_MAT", "ORVEX_FIS", "ORVEX_PCP"};
@@ -233,10 +234,6 @@ protected:
                                                    QStringLiteral("USER NAME=orvex_test")});
 
         // The server database: the compatibility script, the same tables and code.
-        m_database = QStringLiteral("dialect_%1").arg(getpid());
-        admin = db::connect(QStringLiteral("ORACLE"), pgtest::params() << QStringLiteral("SQL DIALECT=PostgreSQL"));
-        admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database), {});
-        admin->execute(QStringLiteral("CREATE DATABASE ") + m_database, {});
         QStringList p = serverParams();
         auto setup = db::connect(QStringLiteral("ORACLE"), p << QStringLiteral("SQL DIALECT=PostgreSQL"));
         QString ddl = db::postgres::compatibilityScript();
@@ -258,19 +255,11 @@ protected:
     {
         server.reset();
         embedded.reset();
-        if (admin)
-            admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database), {});
-    }
-
-    QStringList serverParams() const
-    {
-        return {QStringLiteral("SERVER NAME=host=%1 dbname=%2").arg(pgtest::cluster().socket, m_database),
-                QStringLiteral("USER NAME=orvex_test"), QStringLiteral("PASSWORD=") + pgtest::cluster().password};
+        PgDatabaseTest::TearDown();
     }
 
     QTemporaryDir m_dir;
-    QString m_database;
-    std::unique_ptr<db::Connection> admin, embedded, server;
+    std::unique_ptr<db::Connection> embedded, server;
 };
 
 TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
