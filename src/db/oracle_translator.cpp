@@ -132,6 +132,15 @@ public:
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
                 t.resultNames.push_back(c.oracleName);
+                // A quoted name (an alias or a column) keeps its case; the
+                // server's reader would take one in lower case for a folded name.
+                if (c.oracleName.isEmpty() && c.end > s && c.end <= end) {
+                    int last = c.end - 1;
+                    while (last > s && !significant(last))
+                        --last;
+                    if (m_toks[size_t(last)].kind == TokenKind::QuotedIdent)
+                        t.resultNames.back() = identValue(last);
+                }
                 typed = typed || c.type != OraType::Unknown;
                 // Unaliased expressions are named as Oracle names them.
                 if (!c.oracleName.isEmpty() && c.end < end)

@@ -274,7 +274,7 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         // Names as Oracle reports them; DUAL.
         {"select id, nome n, preco AS \"Preço\" from orvex_ven.item where id = 1", {}, "1|Alfa|10.5", "ID|N|Preço"},
         {"SELECT COUNT(*), MAX(ID) + 1 FROM ORVEX_VEN.ITEM", {}, "3|4", "COUNT(*)|MAX(ID)+1"},
-        {"SELECT I.\"NOME\" FROM ORVEX_VEN.ITEM I WHERE I.ID = 2", {}, "Beta", "NOME"},
+        {"SELECT I.\"NOME\", ID \"id\", ID + 1 \"Next\" FROM ORVEX_VEN.ITEM I WHERE I.ID = 2", {}, "Beta|2|3", "NOME|id|Next"},
         {"SELECT dummy FROM dual", {}, "X", "DUMMY"},
         {"SELECT NVL(OBS, 'a text long enough to go past what the server keeps of a name') FROM ORVEX_VEN.ITEM WHERE ID = 2",
          {}, "x", "NVL(OBS,'A TEXT LONG ENOUGH TO GO PAST WHAT THE SERVER KEEPS OF A NAME')"},
