@@ -276,7 +276,8 @@ struct Bound {
     int format = 0;
 };
 
-Bound bind(const Value &v)
+// emptyIsNull: Oracle's statements, where an empty text is NULL.
+Bound bind(const Value &v, bool emptyIsNull)
 {
     Bound b;
     switch (v.type()) {
@@ -316,7 +317,7 @@ Bound bind(const Value &v)
         break;
     case FieldType::String:
         // Oracle keeps no empty text: an empty one is NULL.
-        if (v.asString().isEmpty())
+        if (emptyIsNull && v.asString().isEmpty())
             break;
         b.data = v.asString().toUtf8();
         break;
@@ -819,7 +820,7 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
 
     std::vector<Bound> bound;
     for (int i = 0; i < maxIndex; ++i) {
-        bound.push_back(bind(params[size_t(i)]));
+        bound.push_back(bind(params[size_t(i)], d->oracle));
         // A number skipped in the text still needs a type the server accepts.
         if (!used[size_t(i)] && bound.back().type == 0)
             bound.back().type = kText;
