@@ -218,6 +218,10 @@ private:
     QString implicitText(int at, const QString &operand) const
     {
         const auto it = m_implicit.find(at);
+        // A bound value on the server: its bound type picks the conversion.
+        if (it == m_implicit.end() && m_pg && at >= 0 && at < int(m_toks.size()) && m_toks[size_t(at)].kind == TokenKind::Param
+            && operand.trimmed() == text(at))
+            return QStringLiteral("ORA_TEXT(%1, %2, %3)").arg(operand, nls("NLS_NUMERIC_CHARACTERS"), nls("NLS_DATE_FORMAT"));
         if (it == m_implicit.end())
             return operand;
         if (it->second == OraType::Date)

@@ -120,6 +120,15 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(n numeric) RETURNS text LANGUAG
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_char(s text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT s $f$;
 
+-- A bound value in ||, by its bound type: a number or a date as the session
+-- writes it, text as it is.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_text(n numeric, nls_numeric text, nls_date text) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $f$ SELECT orvex_ora.ora_number_text(n, nls_numeric) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_text(a timestamp, nls_numeric text, nls_date text) RETURNS text
+  LANGUAGE sql STABLE AS $f$ SELECT orvex_ora.ora_to_char(a, nls_date) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_text(s text, nls_numeric text, nls_date text) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $f$ SELECT s $f$;
+
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date(s text, m text) RETURNS timestamp LANGUAGE sql STABLE AS $f$
   SELECT CAST(to_timestamp(s, orvex_ora.ora_date_mask(m)) AS timestamp(0))
 $f$;

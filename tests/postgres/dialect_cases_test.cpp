@@ -290,6 +290,8 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         // || where NULL is an empty text, numbers and dates as Oracle writes them.
         {"SELECT NOME || OBS, OBS || OBS, 'a' || NULL || 'b' FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "Alfa|NULL|ab", nullptr},
         {"SELECT ID || '-' || PRECO FROM ORVEX_VEN.ITEM WHERE ID < 3 ORDER BY ID", {}, "1-10.5;2-3", nullptr},
+        {"SELECT 'p' || ?1 || '/' || ?2 || ?3 FROM DUAL", {Value::fromFloat(0.5), Value::fromInteger(7), Value::fromString("!")},
+         "p.5/7!", nullptr},
         {"SELECT 'D:' || DATA FROM ORVEX_VEN.ITEM WHERE ID = 2", {}, "D:10-MAR-24", nullptr},
         // NUMBER division; division by zero.
         {"SELECT COUNT(*) / 2, 7 / 2, COUNT(*) / 9 FROM ORVEX_VEN.ITEM", {}, "1.5|3.5|0.333333333333333", nullptr},
@@ -417,6 +419,16 @@ TEST_F(DialectCases, AFailedBlockInsideATransactionUndoesOnlyItself)
     EXPECT_EQ(run(*server, QStringLiteral("SELECT ID FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "10");
     db::postgres::executeScript(server.get(), QStringLiteral("ROLLBACK"));
     EXPECT_EQ(run(*server, QStringLiteral("SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "0");
+}
+
+// The embedded backend writes a bound date joined to text as its day number;
+// the server writes it as Oracle does, in the session's date format.
+TEST_F(DialectCases, ABoundDateJoinedToTextReadsInTheSessionsFormatOnTheServer)
+{
+    const std::vector<Value> date{Value::fromDateTime(at(2024, 3, 1, 6))};
+    EXPECT_EQ(run(*server, QStringLiteral("SELECT 'd:' || ?1 FROM DUAL"), date).rows.toStdString(), "d:01-MAR-24");
+    server->execute(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY HH24:MI'"), {});
+    EXPECT_EQ(run(*server, QStringLiteral("SELECT 'd:' || ?1 FROM DUAL"), date).rows.toStdString(), "d:01/03/2024 06:00");
 }
 
 // Switches the sections of the tags on or off as the report does before opening.
