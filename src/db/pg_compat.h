@@ -2,8 +2,9 @@
 // What a PostgreSQL host database needs on the server for the Oracle dialect's
 // rendering there: the schema orvex_ora with DUAL, ORA_USER(), the ORA_*
 // functions of Oracle's meaning (TO_CHAR/TO_DATE/TO_NUMBER with masks and the
-// session's NLS settings, TRUNC/ROUND of dates, SUBSTR, INSTR, ADD_MONTHS,
-// LAST_DAY, MONTHS_BETWEEN, LPAD/RPAD, LENGTH) and Oracle's date arithmetic
+// session's NLS settings, the text of a bound value in ||, TRUNC/ROUND of
+// dates, SUBSTR, INSTR, ADD_MONTHS, LAST_DAY, MONTHS_BETWEEN, NEXT_DAY,
+// LPAD/RPAD, LENGTH, the CONNECT BY step check) and Oracle's date arithmetic
 // as operators: DATE - DATE in days, DATE +/- a number of days.
 //
 // The backend puts orvex_ora before pg_catalog in every connection's
