@@ -283,23 +283,6 @@ QString serverStatement(const QString &embedded)
     return s;
 }
 
-void openServerSession(db::Connection &c, const QStringList &)
-{
-    PGconn *pg = db::postgres::nativeHandle(&c);
-    if (!pg)
-        return;
-    // Only in a host database, and for a login allowed to use it (another
-    // one learns that where it uses the host's objects).
-    Result r(PQexec(pg, "DO $$BEGIN IF pg_catalog.to_regnamespace('orvex') IS NOT NULL THEN"
-                        " IF pg_catalog.has_schema_privilege('orvex', 'USAGE')"
-                        " AND pg_catalog.to_regproc('orvex.open_session') IS NOT NULL THEN"
-                        " PERFORM orvex.open_session(); END IF; END IF; END$$"),
-             &PQclear);
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        throw platform::EDatabaseError(QStringLiteral("the host database session could not be opened: %1")
-                                           .arg(serverMessage(pg, r.get())));
-}
-
 } // namespace detail
 
 GenerateStats createOnServer(const QStringList &params, const Options &opts)

@@ -18,8 +18,5 @@ QString serverStatement(const QString &embedded);
 // The stored code's functions; cryptoSchema is pgcrypto's schema, quoted.
 QString serverStoredCode(const QString &cryptoSchema);
 
-// Runs on every server connection: the session's temporary tables, when the
-// database holds a host database.
-void openServerSession(db::Connection &c, const QStringList &params);
 
 } // namespace hostdb::detail

@@ -4,10 +4,11 @@
 //
 // Session state lives with the server connection: the current company in the
 // setting orvex.empresa, the session parameter rows and the NLS settings in
-// temporary tables made by orvex.open_session() (run by the connection
-// initializer of registerStoredCode). The enabled roles are session-level
-// advisory locks, which no rollback undoes: a SET ROLE whose password is wrong
-// must leave the session without the role although its statement fails.
+// temporary tables made by orvex.open_session(), which orvex_ora.on_logon()
+// runs for the engine on every new connection. The enabled roles are
+// session-level advisory locks, which no rollback undoes: a SET ROLE whose
+// password is wrong must leave the session without the role although its
+// statement fails.
 //
 // Every function names what it uses with its schema and runs with a fixed
 // search_path, so the dialect's own functions and operators (schema orvex_ora,
@@ -37,6 +38,18 @@ BEGIN
         SELECT 'ORVEX_USER'::varchar(30) AS role FROM pg_catalog.pg_locks
         WHERE locktype = 'advisory' AND pid = pg_catalog.pg_backend_pid() AND classid = @ROLECLASS@
           AND objid = 1 AND objsubid = 2;
+END $f$;
+
+-- Run by the engine on every new connection to the database, as a logon
+-- trigger would be: the session's own tables, and their names as the
+-- statements write them. A login without the host's schema gets nothing.
+CREATE FUNCTION orvex_ora.on_logon() RETURNS SETOF text LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $f$
+BEGIN
+    IF pg_catalog.has_schema_privilege('orvex', 'USAGE') THEN
+        PERFORM orvex.open_session();
+        RETURN NEXT 'ORVEX.ORVEX_SESSION';
+    END IF;
 END $f$;
 
 -- ORVEX.SET_NLS_PARAMETERS: the suite's Brazilian language and formats.

@@ -8,10 +8,8 @@
 // files, so a host runs on a read-only host database.
 #include "hostdb/hostdb.h"
 #include "hostdb/password.h"
-#include "hostdb/server.h"
 
 #include "db/connection.h"
-#include "db/postgres_backend.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 
@@ -367,9 +365,8 @@ void registerStoredCode()
                 db::sqlite::registerStoredName(QString::fromLatin1(f.dotted));
         db::sqlite::registerSessionTable(QStringLiteral("ORVEX.ORVEX_SESSION"));
         db::sqlite::addConnectionInitializer(install);
-        // On a server the functions are the database's own (server_storedcode.cpp);
-        // a connection needs only its session tables.
-        db::postgres::addConnectionInitializer(detail::openServerSession);
+        // On a server the stored code and the session set-up are the
+        // database's own (server_storedcode.cpp, orvex_ora.on_logon()).
     });
 }
 

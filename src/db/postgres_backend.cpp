@@ -625,6 +625,19 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
                               "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
                               " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'),"
                               " ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING"));
+            // The database's own set-up of a session, as a logon trigger would
+            // run it: orvex_ora.on_logon() makes the session's tables and names
+            // them (SCHEMA.TABLE) for the translation. Whoever connects gets it,
+            // the module's own connection as much as a host's.
+            Result hook(PQexec(d->conn, "SELECT to_regprocedure('orvex_ora.on_logon()') IS NOT NULL"));
+            if (hook && PQresultStatus(hook.get()) == PGRES_TUPLES_OK && PQntuples(hook.get()) == 1
+                && PQgetvalue(hook.get(), 0, 0)[0] == 't') {
+                Result made(PQexec(d->conn, "SELECT * FROM orvex_ora.on_logon()"));
+                if (!made || PQresultStatus(made.get()) != PGRES_TUPLES_OK)
+                    throwResultError(made.get(), d->conn, QStringLiteral("SELECT * FROM orvex_ora.on_logon()"));
+                for (int i = 0; i < PQntuples(made.get()); ++i)
+                    d->sessionTables.insert(QString::fromUtf8(PQgetvalue(made.get(), i, 0)).trimmed().toUpper());
+            }
         }
         for (const postgres::ConnectionInitializer &init : postgres::initializers())
             init(*this, params);
