@@ -502,7 +502,7 @@ QString oracleNumberText(double v)
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
-QString formatOracleNumber(double v, const QString &format)
+QString formatOracleNumber(double v, const QString &format, const QString &numericChars)
 {
     QString f = format.trimmed().toUpper();
     bool fm = false;
@@ -527,6 +527,9 @@ QString formatOracleNumber(double v, const QString &format)
         f = f.mid(1);
     }
     qsizetype point = f.indexOf(QLatin1Char('.'));
+    const QChar pointChar = point < 0 && f.contains(QLatin1Char('D')) && !numericChars.isEmpty() ? numericChars.at(0)
+                                                                                                  : QLatin1Char('.');
+    const QChar groupChar = numericChars.size() > 1 ? numericChars.at(1) : QLatin1Char(',');
     if (point < 0)
         point = f.indexOf(QLatin1Char('D'));
     const QString intPart = point < 0 ? f : f.left(point);
@@ -568,7 +571,8 @@ QString formatOracleNumber(double v, const QString &format)
                 body.prepend(QLatin1Char(' '));
             }
         } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
-            body.prepend(d >= 0 || (firstZero >= 0 && k > firstZero) ? QLatin1Char(',') : QLatin1Char(' '));
+            const QChar group = c == QLatin1Char('G') ? groupChar : QLatin1Char(',');
+            body.prepend(d >= 0 || (firstZero >= 0 && k > firstZero) ? group : QLatin1Char(' '));
         } else {
             body.prepend(c);
         }
@@ -585,7 +589,7 @@ QString formatOracleNumber(double v, const QString &format)
                 --keep;
             dec.truncate(keep);
         }
-        body += QLatin1Char('.') + dec;
+        body += pointChar + dec;
     }
     if (dollar) {
         const qsizetype firstNonBlank = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
@@ -840,7 +844,9 @@ void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     } else {
         d = sqlite3_value_double(v);
     }
-    resultQString(ctx, isDateFormat(format) ? formatOracleDate(d, format) : formatOracleNumber(d, format));
+    // A third argument: the session's NLS_NUMERIC_CHARACTERS, for D and G.
+    const QString chars = argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_TEXT ? qtext(argv[2]) : QStringLiteral(".,");
+    resultQString(ctx, isDateFormat(format) ? formatOracleDate(d, format) : formatOracleNumber(d, format, chars));
 }
 
 void oraToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)

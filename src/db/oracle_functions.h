@@ -23,7 +23,9 @@ void appendOracleNumber(std::string &out, double v);
 QString oracleNumberText(double v);
 
 // Oracle TO_CHAR of a number with a format model ("09", "999G990D00", "FM9.99" ...).
-QString formatOracleNumber(double v, const QString &format);
+// D and G write the first and second of numericChars (the session's
+// NLS_NUMERIC_CHARACTERS); '.' and ',' stand for themselves.
+QString formatOracleNumber(double v, const QString &format, const QString &numericChars = QStringLiteral(".,"));
 // Oracle TO_CHAR of a date (days) with a format model ("DD/MM/YYYY", "HH24:MI:SS" ...).
 QString formatOracleDate(double days, const QString &format);
 

@@ -629,6 +629,8 @@ private:
         // Without a mask the session's formats decide.
         if (a.size() == 1 && name == QLatin1String("TO_CHAR") && m_implicit.count(open))
             return implicitText(open, a[0]);
+        if (a.size() == 2 && name == QLatin1String("TO_CHAR") && !m_pg)
+            return QStringLiteral("ORA_TO_CHAR(%1, %2, %3)").arg(a[0], a[1], nls("NLS_NUMERIC_CHARACTERS"));
         if (a.size() == 1 && name == QLatin1String("TO_DATE"))
             return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(a[0], nls("NLS_DATE_FORMAT"));
         if (a.size() == 1 && name == QLatin1String("TO_NUMBER"))

@@ -382,6 +382,9 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
         {"SELECT 'D:' || DATA, 'N:' || PRECO, TO_NUMBER('2,5') FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5|2.5",
          nullptr},
+        // D and G of a mask are the session's characters; '.' and ',' stand for themselves.
+        {"SELECT TO_CHAR(1234.5, 'FM9G990D00'), TO_CHAR(1234.5, 'FM9,990.00') FROM DUAL", {}, "1.234,50|1,234.50",
+         nullptr},
         {"SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'", {}, "DD/MM/YYYY", "VALUE"},
         {"ALTER SESSION SET NLS_FOO = 'x'", {}, "ORA-02248", nullptr},
     };
