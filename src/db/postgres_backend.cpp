@@ -117,6 +117,8 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
     if (sqlstate == QLatin1String("42846") || sqlstate == QLatin1String("42804")
         || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("operator "))))
         return QStringLiteral("ORA-00932: inconsistent datatypes");
+    if (sqlstate == QLatin1String("42501"))
+        return QStringLiteral("ORA-01031: insufficient privileges");
     if (sqlstate == QLatin1String("22012"))
         return QStringLiteral("ORA-01476: divisor is equal to zero");
     if (sqlstate == QLatin1String("22P02"))

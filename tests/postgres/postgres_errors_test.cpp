@@ -31,6 +31,8 @@ TEST_F(PostgresErrors, MapToOracleCodes)
         {"DELETE FROM err_t", "ORA-02292: integrity constraint violated - child record found (", "foreign key"},
         {"INSERT INTO err_t VALUES (3, 'toolong')", "ORA-12899: value too large for column (", "too long"},
         {"SELECT 1 / 0", "ORA-01476: divisor is equal to zero (", "division by zero"},
+        {"DO $$BEGIN RAISE EXCEPTION 'no right' USING ERRCODE = '42501'; END$$", "ORA-01031: insufficient privileges (",
+         "no right"},
         {"SELECT 'abc'::integer", "ORA-01722: invalid number (", "invalid input syntax"},
         {"SELEC 1", "ORA-00900: invalid SQL statement (", "syntax error"},
         {"SELECT id FROM err_t WHERE", "ORA-00936: missing expression (", "syntax error"},
