@@ -1177,6 +1177,22 @@ void oraNumberText(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, out.data(), int(out.size()));
 }
 
+// A bound value written as text (a || operand): ORA_PARAM_TEXT(value,
+// boundAsDate, NLS_NUMERIC_CHARACTERS, NLS_DATE_FORMAT). A date is bound as its
+// day number, so only the flag tells it from a number.
+void oraParamText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_int(argv[1]) == 1) {
+        const QString format = qtext(argv[3]);
+        resultQString(ctx, formatOracleDate(sqlite3_value_double(argv[0]),
+                                            format.isEmpty() ? QStringLiteral("DD-MON-RR") : format));
+        return;
+    }
+    sqlite3_value *number[] = {argv[0], argv[2]};
+    oraNumberText(ctx, 2, number);
+}
+
 // TO_DATE without a mask: the session's NLS_DATE_FORMAT, then the forms the
 // system's own statements write (dd/mm/yyyy, ISO); the format's error if none fits.
 void oraToDateNls(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1494,7 +1510,7 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_INSTR", 4, oraInstr},      {"ORA_LPAD", 2, oraLpad},        {"ORA_LPAD", 3, oraLpad},
         {"ORA_RPAD", 2, oraRpad},        {"ORA_RPAD", 3, oraRpad},        {"ORA_ADD_MONTHS", 2, oraAddMonths},
         {"ORA_LAST_DAY", 1, oraLastDay}, {"ORA_CEIL", 1, oraCeil},        {"ORA_FLOOR", 1, oraFloor},
-        {"ORA_NUMBER_TEXT", 2, oraNumberText}, {"ORA_TO_DATE_NLS", 2, oraToDateNls},
+        {"ORA_NUMBER_TEXT", 2, oraNumberText}, {"ORA_PARAM_TEXT", 4, oraParamText}, {"ORA_TO_DATE_NLS", 2, oraToDateNls},
         {"ORA_TO_NUMBER_NLS", 2, oraToNumberNls}, {"ORA_GREATEST", -1, oraGreatest}, {"ORA_LEAST", -1, oraLeast},
         {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween}, {"ORA_NEXT_DAY", 2, oraNextDay}, {"ORA_EXTRACT", 2, oraExtract},
         {"ORA_CONNECT_CHECK", 2, oraConnectCheck}, {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},

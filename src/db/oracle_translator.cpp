@@ -219,9 +219,15 @@ private:
     {
         const auto it = m_implicit.find(at);
         // A bound value on the server: its bound type picks the conversion.
-        if (it == m_implicit.end() && m_pg && at >= 0 && at < int(m_toks.size()) && m_toks[size_t(at)].kind == TokenKind::Param
-            && operand.trimmed() == text(at))
+        const bool param = it == m_implicit.end() && at >= 0 && at < int(m_toks.size())
+                           && m_toks[size_t(at)].kind == TokenKind::Param && operand.trimmed() == text(at);
+        if (param && m_pg)
             return QStringLiteral("ORA_TEXT(%1, %2, %3)").arg(operand, nls("NLS_NUMERIC_CHARACTERS"), nls("NLS_DATE_FORMAT"));
+        // Embedded, the statement's slot for the parameter says whether it was bound as a date.
+        const int n = param ? text(at).mid(1).toInt() : 0;
+        if (n > 0 && n <= kMaxParamDateSlots)
+            return QStringLiteral("ORA_PARAM_TEXT(%1, ?%2, %3, %4)")
+                .arg(operand, QString::number(kParamDateSlot + n), nls("NLS_NUMERIC_CHARACTERS"), nls("NLS_DATE_FORMAT"));
         if (it == m_implicit.end())
             return operand;
         if (it->second == OraType::Date)

@@ -15,6 +15,11 @@ namespace db::sqlite {
 // statement (as Oracle's are) and the planner can use indexes against them.
 constexpr int kSysdateSlot = 30001;
 constexpr int kUserSlot = 30002;
+// kParamDateSlot + N tells whether parameter N (up to kMaxParamDateSlots) is
+// bound as a date, where the statement writes it as text (a || operand):
+// dates are bound as day numbers, which only the bound type tells apart.
+constexpr int kParamDateSlot = 31000;
+constexpr int kMaxParamDateSlots = 1000;
 
 struct Translation {
     QString sql;             // the statements, separated by ";\n"

@@ -462,6 +462,9 @@ private:
                 bindValue(stmt, i, params[size_t(i - 1)]);
             if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
                 sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
+            for (int i = 1; count > kParamDateSlot && i <= std::min(n, kMaxParamDateSlots); ++i)
+                if (sqlite3_bind_parameter_name(stmt, kParamDateSlot + i))
+                    sqlite3_bind_int(stmt, kParamDateSlot + i, params[size_t(i - 1)].type() == FieldType::DateTime);
         } catch (...) {
             sqlite3_finalize(stmt);
             throw;

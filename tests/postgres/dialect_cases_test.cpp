@@ -424,14 +424,19 @@ TEST_F(DialectCases, AFailedBlockInsideATransactionUndoesOnlyItself)
     EXPECT_EQ(run(*server, QStringLiteral("SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "0");
 }
 
-// The embedded backend writes a bound date joined to text as its day number;
-// the server writes it as Oracle does, in the session's date format.
-TEST_F(DialectCases, ABoundDateJoinedToTextReadsInTheSessionsFormatOnTheServer)
+// A bound date joined to text reads as Oracle writes it, in the session's date
+// format (the embedded backend wrote its day number: a date is bound as one
+// there); a bound number beside it in the session's decimal character.
+TEST_F(DialectCases, ABoundDateJoinedToTextReadsInTheSessionsFormat)
 {
-    const std::vector<Value> date{Value::fromDateTime(at(2024, 3, 1, 6))};
-    EXPECT_EQ(run(*server, QStringLiteral("SELECT 'd:' || ?1 FROM DUAL"), date).rows.toStdString(), "d:01-MAR-24");
-    server->execute(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY HH24:MI'"), {});
-    EXPECT_EQ(run(*server, QStringLiteral("SELECT 'd:' || ?1 FROM DUAL"), date).rows.toStdString(), "d:01/03/2024 06:00");
+    const std::vector<Value> bound{Value::fromDateTime(at(2024, 3, 1, 6)), Value::fromFloat(2.5)};
+    const QString sql = QStringLiteral("SELECT 'd:' || ?1 || ' n:' || ?2 FROM DUAL");
+    for (db::Connection *conn : {embedded.get(), server.get()}) {
+        SCOPED_TRACE(conn->backendName().toStdString());
+        EXPECT_EQ(run(*conn, sql, bound).rows.toStdString(), "d:01-MAR-24 n:2.5");
+        conn->execute(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY HH24:MI' NLS_NUMERIC_CHARACTERS = ',.'"), {});
+        EXPECT_EQ(run(*conn, sql, bound).rows.toStdString(), "d:01/03/2024 06:00 n:2,5");
+    }
 }
 
 // Switches the sections of the tags on or off as the report does before opening.
