@@ -121,6 +121,8 @@ TEST_F(StockSeek, PagesLaidOutAgainEqualTheForwardOnlyRun)
     for (bool synthetic : {false, true}) {
         SCOPED_TRACE(synthetic ? "synthetic" : "analytical");
         report::Report &rep = synthetic ? layouts.ppRelatorioSintetico : layouts.ppRelatorioAnalitico;
+        // One print time for both runs (the footers print it to the second).
+        rep.clock = [] { return platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(9, 30, 0); };
         db::Query &q = open(synthetic);
         auto whole = rep.run(std::make_shared<forms::QueryRowSource>(q));
         const int pages = whole->pageCount();
