@@ -643,15 +643,28 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
         }
         for (const postgres::ConnectionInitializer &init : postgres::initializers())
             init(*this, params);
-        // The registered session tables the initializers made for this connection.
-        if (d->oracle)
-            for (const QString &dotted : sqlite::registeredSessionTables()) {
-                const QByteArray name = "pg_temp." + dotted.section(QLatin1Char('.'), -1).toLower().toUtf8();
-                const char *values[] = {name.constData()};
-                Result t(PQexecParams(d->conn, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, values, nullptr, nullptr, 0));
-                if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == 1 && PQgetvalue(t.get(), 0, 0)[0] == 't')
-                    d->sessionTables.insert(dotted);
+        // The registered session tables the initializers made for this connection
+        // (those the logon function named are known already): one round trip.
+        if (d->oracle) {
+            QStringList unknown;
+            for (const QString &dotted : sqlite::registeredSessionTables())
+                if (!d->sessionTables.contains(dotted))
+                    unknown << dotted;
+            if (!unknown.isEmpty()) {
+                QStringList names;
+                for (const QString &dotted : unknown)
+                    names << QLatin1Char('"') + QStringLiteral("pg_temp.") + dotted.section(QLatin1Char('.'), -1).toLower()
+                                 + QLatin1Char('"');
+                const QByteArray array = '{' + names.join(QLatin1Char(',')).toUtf8() + '}';
+                const char *values[] = {array.constData()};
+                Result t(PQexecParams(d->conn, "SELECT to_regclass(n) IS NOT NULL FROM unnest($1::text[]) WITH ORDINALITY AS u(n, i) ORDER BY i",
+                                      1, nullptr, values, nullptr, nullptr, 0));
+                if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == unknown.size())
+                    for (int i = 0; i < unknown.size(); ++i)
+                        if (PQgetvalue(t.get(), i, 0)[0] == 't')
+                            d->sessionTables.insert(unknown.at(i));
             }
+        }
         // What the initializers ran was translated before the session tables were known.
         d->translations.clear();
         d->columns.clear();
