@@ -55,6 +55,7 @@ static std::vector<Schema> build()
                            " ('ORA-01861', NULL, 'Data em formato diferente do esperado.'),"
                            " ('ORA-01008', NULL, 'Parâmetro da consulta não informado.'),"
                            " ('ORA-00054', NULL, 'Registro em uso por outro usuário. Tente novamente.'),"
+                           " ('ORA-16000', NULL, 'Banco de dados aberto somente para leitura: nada foi alterado.'),"
                            " ('ORA-03113', NULL, 'A conexão com o banco de dados foi perdida.'),"
                            " ('ORA-03114', NULL, 'Sem conexão com o banco de dados.'),"
                            " ('ORA-12541', NULL, 'Servidor de banco de dados indisponível.'),"

@@ -119,6 +119,8 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
         return QStringLiteral("ORA-00932: inconsistent datatypes");
     if (sqlstate == QLatin1String("42501"))
         return QStringLiteral("ORA-01031: insufficient privileges");
+    if (sqlstate == QLatin1String("25006")) // a read-only transaction or a standby
+        return QStringLiteral("ORA-16000: database open for read-only access");
     if (sqlstate == QLatin1String("22012"))
         return QStringLiteral("ORA-01476: divisor is equal to zero");
     if (sqlstate == QLatin1String("22P02"))

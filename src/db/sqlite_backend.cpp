@@ -84,6 +84,8 @@ QString oracleErrorText(const QString &dbText)
         return QStringLiteral("ORA-00001: unique constraint (%1) violated").arg(after("UNIQUE constraint failed: "));
     if (dbText.startsWith(QLatin1String("NOT NULL constraint failed: ")))
         return QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(oracleQuoted(after("NOT NULL constraint failed: ")));
+    if (dbText.startsWith(QLatin1String("attempt to write a readonly database")))
+        return QStringLiteral("ORA-16000: database open for read-only access"); // files or directory not writable
     if (dbText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
         return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
     return {};

@@ -34,6 +34,8 @@ TEST_F(PostgresErrors, MapToOracleCodes)
         {"DO $$BEGIN RAISE EXCEPTION 'no right' USING ERRCODE = '42501'; END$$", "ORA-01031: insufficient privileges (",
          "no right"},
         {"SELECT 'abc'::integer", "ORA-01722: invalid number (", "invalid input syntax"},
+        {"DO $$BEGIN RAISE EXCEPTION 'standby' USING ERRCODE = '25006'; END$$",
+         "ORA-16000: database open for read-only access (", "standby"},
         {"SELEC 1", "ORA-00900: invalid SQL statement (", "syntax error"},
         {"SELECT id FROM err_t WHERE", "ORA-00936: missing expression (", "syntax error"},
         {"SELECT id, FROM err_t", "ORA-00936: missing expression (", "syntax error"},

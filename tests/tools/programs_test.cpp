@@ -2,6 +2,7 @@
 // and failed creations, arguments that are no directory, read-only databases.
 #include "hostdb/hostdb.h"
 #include "hostdb/testing.h"
+#include "support/report_text.h"
 #include "support/scratch_mount.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 
 const QString kHostDb = QStringLiteral(ORVEX_BINARY_DIR "/hostdb/orvex-hostdb");
 const QString kHost = QStringLiteral(ORVEX_BINARY_DIR "/tools/host/orvex-host");
+const QString kEstoque = QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque");
 
 struct Outcome {
     int code = -1; // -1: the program crashed or hung
@@ -42,6 +44,26 @@ Outcome runProgram(const QString &program, const QStringList &args, const QStrin
     p.waitForFinished();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs a program as nobody when the tests run as root, who may write
+// whatever the permissions say.
+Outcome runUnprivileged(const QString &program, const QStringList &args)
+{
+    if (::geteuid() == 0 && QFileInfo::exists(QStringLiteral("/usr/sbin/runuser")))
+        return runProgram(QStringLiteral("/usr/sbin/runuser"),
+                          QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + args);
+    return runProgram(program, args);
+}
+
+// Makes the host database's files and directory read-only for everyone (its
+// parent passable), as a database on a read-only share is.
+void makeReadOnly(const QString &dir)
+{
+    for (const QString &s : hostdb::schemaNames())
+        ::chmod(QFile::encodeName(hostdb::schemaFile(dir, s)).constData(), 0444);
+    ::chmod(QFile::encodeName(dir).constData(), 0555);
+    ::chmod(QFile::encodeName(QFileInfo(dir).path()).constData(), 0755);
 }
 
 // Contents and modification times of every file of dir.
@@ -150,23 +172,13 @@ TEST(Programs, HostLeavesTheDatabaseFilesAloneAndItsSessionRowsWithItself)
 {
     hostdb::TempHostDb host(50);
     const QString dir = host.dir();
-    // Read-only for everyone; root, who may write anyway, runs the host as nobody.
-    for (const QString &s : hostdb::schemaNames())
-        ::chmod(QFile::encodeName(hostdb::schemaFile(dir, s)).constData(), 0444);
-    ::chmod(QFile::encodeName(dir).constData(), 0555);
-    ::chmod(QFile::encodeName(QFileInfo(dir).path()).constData(), 0755);
+    makeReadOnly(dir);
     const QByteArray before = snapshot(dir);
-    QString program = kHost;
-    QStringList args{QStringLiteral("--db"), dir, QStringLiteral("--param"), QStringLiteral("SECRET_TOKEN=abc123"),
-                     QStringLiteral("--language"), QStringLiteral("2"), QStringLiteral("--library"),
-                     QStringLiteral("/nonexistent.so")};
-    if (::geteuid() == 0 && QFileInfo::exists(QStringLiteral("/usr/sbin/runuser"))) {
-        args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + args;
-        program = QStringLiteral("/usr/sbin/runuser");
-    }
 
     // Its session is set up and its rows written before the library fails to load.
-    const Outcome r = runProgram(program, args);
+    const Outcome r = runUnprivileged(kHost, {QStringLiteral("--db"), dir, QStringLiteral("--param"),
+                                              QStringLiteral("SECRET_TOKEN=abc123"), QStringLiteral("--language"),
+                                              QStringLiteral("2"), QStringLiteral("--library"), QStringLiteral("/nonexistent.so")});
     ::chmod(QFile::encodeName(dir).constData(), 0700);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot load /nonexistent.so"))) << r.err.toStdString();
@@ -177,6 +189,45 @@ TEST(Programs, HostLeavesTheDatabaseFilesAloneAndItsSessionRowsWithItself)
     auto cur = conn->execute(QStringLiteral("select count(*) from orvex.orvex_session"), {});
     ASSERT_TRUE(cur->next());
     EXPECT_EQ(cur->value(0).asInteger(), 0);
+}
+
+TEST(Programs, AReadOnlyHostDatabaseGivesReportsAndRefusesWritesInOracleWords)
+{
+    hostdb::TempHostDb host(2000);
+    const QString dir = host.dir();
+    QTemporaryDir out; // the PDFs go where the unprivileged user may write
+    ::chmod(QFile::encodeName(out.path()).constData(), 0777);
+    const QStringList report{QStringLiteral("--db"), dir, QStringLiteral("--empresa"), QStringLiteral("1"),
+                             QStringLiteral("--user"), QStringLiteral("ORVEX"), QStringLiteral("--de"),
+                             QStringLiteral("01/01/2000"), QStringLiteral("--ate"), QStringLiteral("31/12/2099"),
+                             QStringLiteral("--pdf")};
+    const QString writable = out.filePath(QStringLiteral("writable.pdf"));
+    const QString readOnly = out.filePath(QStringLiteral("read-only.pdf"));
+    Outcome r = runProgram(kEstoque, report + QStringList{writable});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    makeReadOnly(dir);
+    const QByteArray before = snapshot(dir);
+
+    // The report reads as from a writable database.
+    r = runUnprivileged(kEstoque, report + QStringList{readOnly});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    const reporttext::Printed seen = reporttext::readReport(readOnly);
+    EXPECT_EQ(seen.totals, 1);
+    EXPECT_GT(seen.total.boxes, 0);
+    EXPECT_EQ(seen.total, reporttext::readReport(writable).total);
+
+    // A write says why it failed, in Oracle's words the wordings table knows.
+    for (const char *statement : {"DELETE FROM ORVEX_PCP.LOTE_ENTRADA",
+                                  "BEGIN UPDATE ORVEX_VEN.PRODUTO SET DESCRICAO = 'X'; END;"}) {
+        r = runUnprivileged(kHostDb, {QStringLiteral("sql"), dir, QString::fromLatin1(statement)});
+        EXPECT_EQ(r.code, 1) << statement;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-16000: database open for read-only access"))) << r.err.toStdString();
+    }
+    r = runUnprivileged(kHostDb, {QStringLiteral("sql"), dir,
+                                  QStringLiteral("SELECT MENSAGEM FROM ORVEX.ERRO_MENSAGEM WHERE CODIGO_ERRO = 'ORA-16000'")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("somente para leitura"))) << r.out.toStdString();
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+    EXPECT_EQ(snapshot(dir), before);
 }
 
 TEST(Programs, HostCreatesAMissingDatabaseWhole)
