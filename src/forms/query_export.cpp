@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/safefile.h"
 #include "platform/workbook.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
     return r - 1;
 }
 
-qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const std::function<bool()> &stop)
+qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, const std::function<bool()> &stop)
 {
     platform::FormatSettings plain = platform::formatSettings();
     plain.decimalSeparator = QLatin1Char('.');
@@ -81,10 +82,10 @@ qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const std::function<bool()> 
     rewindQuery(q);
     const int fieldCount = q.fieldCount();
     QStringList cells;
-    auto writeLine = [&out, &cells] {
+    auto writeLine = [&out, &cells, &shownName] {
         const QByteArray line = cells.join(QLatin1Char(',')).toUtf8() + "\r\n";
         if (out.write(line) != line.size())
-            throw platform::Exception(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
+            throw platform::Exception(platform::SafeFile::cannotWrite(shownName, out.errorString()));
         cells.clear();
     };
     for (int i = 0; i < fieldCount; ++i)

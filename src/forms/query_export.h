@@ -24,7 +24,8 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
 
 // RFC 4180: UTF-8, comma separated, CRLF line ends, fields quoted when they
 // hold a comma, quote or line break (quotes doubled). Numbers with a point
-// and no grouping, dates as their display text, nulls empty.
-qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const std::function<bool()> &stop = {});
+// and no grouping, dates as their display text, nulls empty. A failed write
+// names shownName, the file the user asked for.
+qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, const std::function<bool()> &stop = {});
 
 } // namespace forms

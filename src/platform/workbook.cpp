@@ -3,7 +3,9 @@
 #include "platform/safefile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <xlsxwriter.h>
 
 namespace platform {
@@ -193,7 +195,13 @@ void Workbook::save(const QString &path) const
                 }
             }
         }
+        errno = 0;
         const lxw_error e = book.close();
+        const int zipErrno = errno;
+        // The library's "ZIP_ERRNO" means a system call failed: say which way
+        // (a full disk, a quota) as it printed it.
+        if (e == LXW_ERROR_ZIP_FILE_OPERATION && zipErrno != 0)
+            fail(QString::fromLocal8Bit(std::strerror(zipErrno)));
         if (e != LXW_NO_ERROR)
             fail(lxwText(e));
     }

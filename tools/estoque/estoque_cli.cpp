@@ -94,6 +94,21 @@ bool takeValue(const QStringList &args, int &i, QString &value, QString &error)
     return true;
 }
 
+// Writes a target through its staging file; a writer's failure names the
+// target the user gave, not the staging file it has removed.
+template <typename Write>
+void writeStaged(platform::SafeFile &file, const QString &target, Write &&write)
+{
+    const QString staging = file.stagingPath();
+    try {
+        write(staging);
+    } catch (const platform::Exception &e) {
+        if (!e.message().contains(staging))
+            throw;
+        throw platform::Exception(QString(e.message()).replace(staging, target));
+    }
+}
+
 } // namespace
 
 QString usage()
@@ -289,10 +304,12 @@ int run(const Options &o, const Hooks &hooks)
             // Laid out and written in one pass: each page is given up once
             // written, so memory stays flat over rows read forward only; the
             // number of pages is known only at the end.
-            report::writePdf(*doc, file->stagingPath(), [&](int painted) {
-                if (hooks.progress && painted % 100 == 0)
-                    hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
-                return !stopped();
+            writeStaged(*file, o.pdf, [&](const QString &staging) {
+                report::writePdf(*doc, staging, [&](int painted) {
+                    if (hooks.progress && painted % 100 == 0)
+                        hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
+                    return !stopped();
+                });
             });
             const int pages = doc->pageCount();
             done << QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(pages);
@@ -307,13 +324,13 @@ int run(const Options &o, const Hooks &hooks)
                     hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
                 return stopped();
             });
-            book.save(file->stagingPath());
+            writeStaged(*file, o.xlsx, [&](const QString &staging) { book.save(staging); });
             done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.xlsx)).arg(rows);
         }
         if (!o.csv.isEmpty()) {
             platform::SafeFile *file = stage(o.csv);
             qint64 written = 0;
-            const qint64 rows = forms::writeRowsAsCsv(q, file->open(), [&] {
+            const qint64 rows = forms::writeRowsAsCsv(q, file->open(), o.csv, [&] {
                 if (++written % 10000 == 0 && hooks.progress)
                     hooks.progress(QStringLiteral("writing %1").arg(o.csv), written, 0);
                 return stopped();
