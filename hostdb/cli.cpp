@@ -237,7 +237,9 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         registerStoredCode();
         std::unique_ptr<db::Connection> conn;
         try {
-            conn = server ? db::connect(QStringLiteral("ORACLE"), connectionParams(dir, user)) : db::sqlite::open(dir);
+            // The session's USER is the login on both kinds, never empty.
+            const QStringList params = connectionParams(dir, user);
+            conn = server ? db::connect(QStringLiteral("ORACLE"), params) : db::sqlite::open(dir, params);
         } catch (const std::exception &e) {
             err << "orvex-hostdb: " << serverFailure(e) << "\n";
             err.flush();

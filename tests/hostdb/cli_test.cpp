@@ -132,6 +132,14 @@ TEST(HostDbCli, SqlPrintsAHeaderAndTabSeparatedRows)
     r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select razao_social from orvex_fis.empresa where 1 = 0")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("RAZAO_SOCIAL\n"));
+    // USER is the login, as the other programs make it, never empty.
+    const bool hadLogin = qEnvironmentVariableIsSet("USER");
+    const QByteArray login = qgetenv("USER");
+    qputenv("USER", "jsilva");
+    r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select user from dual")});
+    hadLogin ? qputenv("USER", login) : qunsetenv("USER");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("USER\nJSILVA\n"));
 }
 
 TEST(HostDbCli, BadInputGivesOneErrorAndChangesNothing)
