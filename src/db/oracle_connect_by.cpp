@@ -314,26 +314,37 @@ private:
         return keys;
     }
 
-    // The select list with a bare * as the table's own columns (never the
-    // walk's LEVEL and path).
+    // The select list with a bare * and alias.* as the table's own columns
+    // (never the walk's LEVEL, path and order).
     QString selectList(const QString &head, int b, int e) const
     {
+        QString list;
+        int copied = b; // tokens before it are in list already
         for (int k = b + 1; k < e; k = skip(k) + 1) {
             if (!op(k, "*"))
                 continue;
+            int first = k; // the first token the columns replace
             const int p = prevSig(k);
-            if (!(kw(p, "SELECT") || op(p, ",") || kw(p, "DISTINCT") || kw(p, "UNIQUE") || kw(p, "ALL")))
+            if (op(p, ".")) {
+                const int name = prevSig(p);
+                if (!isName(name) || ident(name).compare(m_alias, Qt::CaseInsensitive) != 0)
+                    continue;
+                first = name;
+            } else if (!(kw(p, "SELECT") || op(p, ",") || kw(p, "DISTINCT") || kw(p, "UNIQUE") || kw(p, "ALL"))) {
                 continue;
+            }
             if (!m_columns)
                 refuse(QStringLiteral("SELECT * over a hierarchy whose columns are not known"));
             QStringList names;
             for (const auto &c : *m_columns)
                 names << m_alias + QLatin1Char('.') + c.first;
-            QString list = textOf(b, k) + QLatin1Char(' ') + names.join(QStringLiteral(", ")) + QLatin1Char(' ')
-                           + textOf(k + 1, e);
-            return head.left(head.size() - textOf(b, e).size()) + list;
+            list += textOf(copied, first) + QLatin1Char(' ') + names.join(QStringLiteral(", ")) + QLatin1Char(' ');
+            copied = k + 1;
         }
-        return head;
+        if (copied == b)
+            return head;
+        list += textOf(copied, e);
+        return head.left(head.size() - textOf(b, e).size()) + list;
     }
 };
 

@@ -67,6 +67,8 @@ TEST_F(OracleConnectBy, WalksTheTreeDepthFirst)
         {"select level from dual connect by level <= 3", "1 2 3"},
         // * is the table's columns only.
         {"select * from orvex_ven.grupo start with id = 3 connect by prior id = pai", "3:1:Aves 6:3:Peito"},
+        {"select g.*, level from orvex_ven.grupo g start with id = 3 connect by prior id = pai", "3:1:Aves:1 6:3:Peito:2"},
+        {"select level, grupo.* from orvex_ven.grupo start with id = 3 connect by prior id = pai", "1:3:1:Aves 2:6:3:Peito"},
         {"select nome, level from orvex_ven.grupo start with id = 8 connect by nocycle prior id = pai", "Laco A:1 Laco B:2"},
     };
     for (const auto &c : cases) {

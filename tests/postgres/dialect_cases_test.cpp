@@ -345,6 +345,7 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"select count(*), max(level) from orvex_ven.grupo start with id = 1 connect by prior id = pai", {}, "6|3", nullptr},
         {"select nome from orvex_ven.grupo start with id = 8 connect by prior id = pai", {}, "ORA-01436", nullptr},
         {"select level from dual connect by level <= 3", {}, "1;2;3", nullptr},
+        {"select g.*, level from orvex_ven.grupo g start with id = 3 connect by prior id = pai", {}, "3|1|Aves|1;6|3|Peito|2", nullptr},
         {"select nome from orvex_ven.grupo start with id = 8 connect by nocycle prior id = pai", {}, "Laco A;Laco B", nullptr},
         // (+) outer joins.
         {"SELECT I.ID, O.NOME FROM ORVEX_VEN.ITEM I, ORVEX_VEN.ITEM O WHERE I.ID = O.ID(+) AND O.PRECO(+) > 5 ORDER BY I.ID",
