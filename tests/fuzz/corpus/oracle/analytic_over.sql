@@ -1,0 +1,1 @@
+select id, sum(peso) over (partition by produto order by data_impressa rows between unbounded preceding and current row) acum, row_number() over (order by id) rn from t

@@ -1,0 +1,1 @@
+SELECT CASE WHEN peso > 10 THEN 'G' WHEN peso IS NULL THEN NULL ELSE 'P' END tamanho, TRUNC(SYSDATE) - data_impressa dias FROM orvex_pcp.lote_entrada WHERE data_impressa BETWEEN :d1 AND :d2

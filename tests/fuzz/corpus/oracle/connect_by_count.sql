@@ -1,0 +1,1 @@
+select count(*), max(level) from orvex_ven.grupo start with id in (1, 2) connect by pai = prior id group by pai having count(*) > 1

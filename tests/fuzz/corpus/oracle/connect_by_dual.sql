@@ -1,0 +1,1 @@
+select level, rownum from dual connect by level <= :n

@@ -1,0 +1,1 @@
+select g.*, level from orvex_ven.grupo g start with id = 8 connect by nocycle prior g.id = g.pai and level <= 3 order by level, nome

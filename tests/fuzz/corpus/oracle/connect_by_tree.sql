@@ -1,0 +1,1 @@
+select nome, level from orvex_ven.grupo g where id < 8 start with pai is null connect by prior id = pai order siblings by g.nome desc

@@ -1,0 +1,1 @@
+select add_months(trunc(sysdate, 'MM'), -1), last_day(sysdate), months_between(sysdate, to_date('01/01/2024','dd/mm/yyyy')), next_day(sysdate, 'SEGUNDA') from dual

@@ -1,0 +1,1 @@
+select decode(a, 1, 'um', 2, decode(b, null, 'nulo', 'b'), 'outro') x, nvl2(c, c || '-', '') y from t where rownum <= 10

@@ -1,0 +1,1 @@
+select id from t order by id offset 10 rows fetch next 5 rows only

@@ -1,0 +1,1 @@
+insert into t (a, b, c) select a, nvl(b, 0), sysdate from u where not exists (select 1 from t where t.a = u.a)

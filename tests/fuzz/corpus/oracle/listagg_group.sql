@@ -1,0 +1,1 @@
+select linha, listagg(descricao, ', ') within group (order by descricao) from orvex_ven.produto group by linha order by linha desc nulls last

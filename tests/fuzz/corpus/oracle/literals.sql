@@ -1,0 +1,1 @@
+select date '2024-02-29', timestamp '2024-02-29 10:00:00', interval '1' day, q'[it's]', n'x', 1e10, .5, -1.25e-3 from dual

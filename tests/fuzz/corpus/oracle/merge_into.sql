@@ -1,0 +1,1 @@
+merge into t d using (select id, v from u) s on (d.id = s.id) when matched then update set d.v = s.v delete where d.v is null when not matched then insert (id, v) values (s.id, s.v)

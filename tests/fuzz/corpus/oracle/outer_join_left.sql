@@ -1,0 +1,1 @@
+select p.descricao, l.peso from orvex_ven.produto p, orvex_pcp.lote_entrada l where p.sequencial_produto = l.sequencial_produto(+) and l.cancelado(+) = 0

@@ -1,0 +1,1 @@
+select a.x, b.y, c.z from t a, (select x, y from u) b, v c where a.x = b.x(+) and b.y = c.y(+) and nvl(c.z(+), 0) > 1 order by 1

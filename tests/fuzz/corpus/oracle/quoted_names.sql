@@ -1,0 +1,1 @@
+select "Nome", t."ID", orvex."T".x from orvex."T" t where "Nome" like 'a%' escape '\'

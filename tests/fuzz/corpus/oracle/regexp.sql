@@ -1,0 +1,1 @@
+select regexp_replace(nome, '[[:space:]]+', ' '), regexp_substr(nome, '[^,]+', 1, 2), regexp_like(nome, '^a', 'i') from t

@@ -1,0 +1,1 @@
+select a, b, grouping(a), sum(c) from t group by rollup (a, b) order by a nulls first

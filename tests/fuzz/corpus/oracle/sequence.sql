@@ -1,0 +1,1 @@
+select orvex.seq_lote.nextval, orvex.seq_lote.currval from dual

@@ -1,0 +1,1 @@
+select substr(nome, 2, 3), instr(nome, 'a', -1), lpad(codigo, 6, '0'), rpad('x', 3), length(nome), upper(trim(nome)), replace(nome, 'a', 'b') from t

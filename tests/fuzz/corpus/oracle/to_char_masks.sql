@@ -1,0 +1,1 @@
+select to_char(sysdate, 'DD/MM/YYYY HH24:MI:SS'), to_char(1234.5, 'FM9G999D00'), to_number('1,5', '9D9'), to_date(:d, 'dd/mm/yyyy') from dual

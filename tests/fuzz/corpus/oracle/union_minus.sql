@@ -1,0 +1,1 @@
+select id from a union all select id from b minus select id from c intersect select id from d order by 1

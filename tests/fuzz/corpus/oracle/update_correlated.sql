@@ -1,0 +1,1 @@
+update orvex_pcp.lote_entrada l set peso = (select max(peso) from u where u.id = l.id) where rowid = :rid
