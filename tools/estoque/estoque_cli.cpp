@@ -319,7 +319,7 @@ int run(const Options &o, const Hooks &hooks)
             platform::Workbook book;
             platform::Sheet &sheet = book.addSheet(QStringLiteral("Relatório"));
             qint64 read = 0;
-            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true}, [&] {
+            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true, log}, [&] {
                 if (++read % 10000 == 0 && hooks.progress)
                     hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
                 return stopped();
