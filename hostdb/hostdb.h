@@ -102,6 +102,12 @@ public:
 // finds them: never from a command line.
 QStringList connectionParams(const QString &address, const QString &user);
 
+// The system account this process runs as (its effective user), upper-cased
+// as USER is; its number when the account has no name. A host database
+// directory has no logins: whoever may read its files reads everything, so
+// its company permissions follow this account, never a name the caller gives.
+QString systemAccount();
+
 // Announces the stored code to the engine and installs it on every SQLite
 // connection the engine opens from now on; on a server connection it makes
 // the session's temporary tables (the functions live in the database). Safe

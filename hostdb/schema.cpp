@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace hostdb {
 
@@ -32,6 +34,17 @@ QStringList connectionParams(const QString &address, const QString &user)
     if (!pw.isEmpty())
         p << QStringLiteral("PASSWORD=") + pw;
     return p;
+}
+
+QString systemAccount()
+{
+    const uid_t uid = ::geteuid();
+    struct passwd pw {};
+    struct passwd *found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name).toUpper();
+    return QString::number(uid);
 }
 
 QStringList schemaNames()

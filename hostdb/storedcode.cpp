@@ -1,7 +1,8 @@
 // The host's stored code as SQLite functions, installed on every connection the
 // engine opens. Dotted names become functions with "__" for each dot; procedures
-// are functions that return NULL. Session state (current company, the user of
-// the connection) lives with the connection as the functions' user data; the
+// are functions that return NULL. Session state (current company, the system
+// account grants are checked for) lives with the connection as the functions'
+// user data; the
 // enabled roles, the NLS settings and the session parameter rows are temporary
 // tables of the connection (SESSION_ROLES, NLS_SESSION_PARAMETERS,
 // ORVEX.ORVEX_SESSION), readable as on Oracle. Nothing here writes the schema
@@ -24,7 +25,7 @@ namespace hostdb {
 namespace {
 
 struct Session {
-    QString user;                 // upper-cased "USER NAME" of the connection
+    QString grantee;              // the system account: whom company grants name
     sqlite3_int64 companyInt = 0; // current company: null, an integer or a real
     double companyReal = 0;
     int companyType = SQLITE_NULL;
@@ -141,8 +142,9 @@ void getEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
         sqlite3_result_null(ctx);
 }
 
-// ORVEX.PERMISSAO_EMPRESA(codigo): 1 when the connected user (or PUBLIC) was
-// granted the company, else 0.
+// ORVEX.PERMISSAO_EMPRESA(codigo): 1 when the system account (or PUBLIC) was
+// granted the company, else 0. Not the connection's "USER NAME": a directory
+// has no logins, and a name anyone may type proves nothing.
 void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -151,7 +153,7 @@ void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     bool found = false;
     if (run(ctx, "SELECT 1 FROM ORVEX.USUARIO_EMPRESA WHERE CODIGO_EMPRESA = ?1 + 0 AND USUARIO IN (?2, 'PUBLIC')",
-            {argText(argv[0]), session(ctx).user}, nullptr, &found))
+            {argText(argv[0]), session(ctx).grantee}, nullptr, &found))
         sqlite3_result_int(ctx, found ? 1 : 0);
 }
 
@@ -319,10 +321,10 @@ void destroySession(void *p)
     delete static_cast<SessionPtr *>(p);
 }
 
-void install(sqlite3 *db, const QString &, const QStringList &params)
+void install(sqlite3 *db, const QString &, const QStringList &)
 {
     auto s = std::make_shared<Session>();
-    s->user = db::paramValue(params, QStringLiteral("USER NAME")).trimmed().toUpper();
+    s->grantee = systemAccount();
     for (const Function &f : functions) {
         const int rc = sqlite3_create_function_v2(db, f.sqlName, f.args, SQLITE_UTF8, new SessionPtr(s), f.fn,
                                                   nullptr, nullptr, destroySession);

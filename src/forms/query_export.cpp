@@ -20,6 +20,27 @@ void checkStop(const std::function<bool()> &stop)
         platform::Abort();
 }
 
+// A text cell a spreadsheet would take for a formula (= + - @, or a tab or
+// carriage return its import may strip before one) is led by an apostrophe,
+// which shows the text as it is (OWASP's advice against CSV injection).
+// Numbers and dates never come here: they stay values.
+QString inertText(const QString &s)
+{
+    if (s.isEmpty())
+        return s;
+    switch (s.front().unicode()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return QLatin1Char('\'') + s;
+    default:
+        return s;
+    }
+}
+
 QString csvField(const QString &s)
 {
     if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
@@ -38,9 +59,10 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
     rewindQuery(q);
     const int fieldCount = q.fieldCount();
     std::vector<int> widest(size_t(fieldCount), 0);
+    std::vector<qint64> cut(size_t(fieldCount), 0);
     for (int i = 0; i < fieldCount; ++i) {
         const QString name = q.fields(i).displayName();
-        sheet.setText(0, i, name);
+        cut[size_t(i)] += sheet.setText(0, i, name);
         widest[size_t(i)] = int(name.size());
     }
     qint64 r = 1;
@@ -59,12 +81,25 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
                 sheet.setDateTime(int(r), i, f.asDateTime());
                 break;
             default:
-                sheet.setText(int(r), i, f.displayText());
+                cut[size_t(i)] += sheet.setText(int(r), i, f.displayText());
                 break;
             }
             if (options.fitColumns && !f.isNull())
                 widest[size_t(i)] = std::max(widest[size_t(i)], int(f.displayText().size()));
         }
+    }
+    for (int i = 0; i < fieldCount; ++i) {
+        if (cut[size_t(i)] == 0)
+            continue;
+        const QString message = QStringLiteral("warning: column %1: texts cut to %2 characters, the most a "
+                                               "workbook cell holds (%3 cells)")
+                                    .arg(q.fields(i).displayName())
+                                    .arg(platform::Sheet::kMaxTextLength)
+                                    .arg(cut[size_t(i)]);
+        if (options.warn)
+            options.warn(message);
+        else
+            qWarning("%s", qPrintable(message));
     }
     if (options.fitColumns)
         for (int i = 0; i < fieldCount; ++i)
@@ -89,7 +124,7 @@ qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, co
         cells.clear();
     };
     for (int i = 0; i < fieldCount; ++i)
-        cells << csvField(q.fields(i).displayName());
+        cells << csvField(inertText(q.fields(i).displayName()));
     writeLine();
     qint64 rows = 0;
     for (; !q.eof(); ++rows, q.next()) {
@@ -107,8 +142,11 @@ qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, co
             case db::FieldType::Integer:
                 cells << QString::number(f.asInteger());
                 break;
-            default:
+            case db::FieldType::DateTime:
                 cells << csvField(f.displayText());
+                break;
+            default:
+                cells << csvField(inertText(f.displayText()));
                 break;
             }
         }

@@ -48,13 +48,18 @@ void Sheet::setDateTime(int row, int col, double days)
     c.number = days;
 }
 
-void Sheet::setText(int row, int col, const QString &text)
+bool Sheet::setText(int row, int col, const QString &text)
 {
     Cell &c = at(row, col);
     c.kind = Kind::Text;
     c.textOffset = quint32(m_texts.size());
-    m_texts.append(text.toUtf8());
+    // The writing library refuses a longer text, and the whole file with it.
+    qsizetype n = std::min(text.size(), kMaxTextLength);
+    if (n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    m_texts.append(QStringView(text).first(n).toUtf8());
     m_texts.append('\0');
+    return n < text.size();
 }
 
 void Sheet::clearAll()

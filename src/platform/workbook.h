@@ -27,7 +27,12 @@ public:
     // Days since 1899-12-30 with the time of day as the fraction, shown with a
     // date format (and the time when there is one).
     void setDateTime(int row, int col, double days);
-    void setText(int row, int col, const QString &text);
+    // The most characters a cell holds, counted in UTF-16 units as the
+    // spreadsheet application counts them.
+    static constexpr qsizetype kMaxTextLength = 32767;
+    // A longer text is cut to kMaxTextLength, never inside a surrogate pair:
+    // true when it was cut.
+    bool setText(int row, int col, const QString &text);
     void clearAll();
 
     int rowCount() const { return int(m_rows.size()); }

@@ -242,6 +242,37 @@ TEST_F(ExportTest, WriterFailuresShowTheMessageAndKeepTheEarlierFile)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+QStringList g_warnings;
+void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+TEST_F(ExportTest, WriterCutsTextsLongerThanACellWithOneWarningPerColumn)
+{
+    // Two rows whose text is longer than a cell holds: the workbook is still
+    // written, with one warning for the column, not one per cell.
+    const QString longText(40000, QLatin1Char('x'));
+    q.close(); // its reading would hold the table
+    host->exec(QStringLiteral("UPDATE ORVEX_VEN.EXPORTA_T SET TEXTO = ?1 WHERE ORDEM <= 2"),
+               {db::Value::fromString(longText)});
+    openQuery(QStringLiteral("1 = 1"));
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
+    boxes.answer(platform::mrNo);
+    form.exportar_excel2(q, path(QStringLiteral("long.xlsx")));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(boxes.last().text, kQuestion);
+    EXPECT_EQ(g_warnings, QStringList{QStringLiteral("warning: column TEXTO: texts cut to 32767 characters, the most "
+                                                     "a workbook cell holds (2 cells)")});
+    const QJsonObject book = readWorkbook(path(QStringLiteral("long.xlsx")));
+    for (int r : {1, 2}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rowOf(book, 0, r).at(3), QStringLiteral("s:") + longText.left(32767));
+    }
+}
+
 TEST_F(ExportTest, ApplicationTypesCellsByTheirTextAndWidensColumns)
 {
     RecordedExcel excel;

@@ -100,17 +100,33 @@ TEST(HostDbStoredCode, NlsSettingsAndCompanyBelongToTheSession)
     EXPECT_EQ(scalarOn(*other, nlsDate).asString(), QStringLiteral("DD-MON-RR"));
 }
 
-TEST(HostDbStoredCode, CompanyPermissionFollowsTheUser)
+// A directory has no logins: the grants follow the system account, whatever
+// user name the connection was given.
+TEST(HostDbStoredCode, CompanyPermissionFollowsTheSystemAccountNotTheUserName)
 {
     TempHostDb host(0);
     const QString allowed = QStringLiteral(
         "select codigo_empresa from orvex_fis.empresa where orvex.permissao_empresa(empresa.codigo_empresa) = 1 order by 1");
+    // The demo data grants company 4 to ORVEX$ADMIN alone, the others to PUBLIC.
     const struct {
         const char *user;
+        bool accountGranted; // company 4 granted to the system account before
         const char *companies;
-    } cases[] = {{"", "1,2,3"}, {"operador", "1,2,3"}, {"orvex$admin", "1,2,3,4"}};
+    } cases[] = {
+        {"", false, "1,2,3"},
+        {"operador", false, "1,2,3"},
+        {"orvex$admin", false, "1,2,3"},
+        {"\"ORVEX$ADMIN\"", false, "1,2,3"},
+        {"orvex$admin", true, "1,2,3,4"},
+        {"operador", true, "1,2,3,4"},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.user);
+        SCOPED_TRACE(std::string(c.user) + (c.accountGranted ? ", account granted" : ""));
+        host.exec(QStringLiteral("delete from orvex.usuario_empresa where usuario = ?1"),
+                  {db::Value::fromString(systemAccount())});
+        if (c.accountGranted)
+            host.exec(QStringLiteral("insert into orvex.usuario_empresa (usuario, codigo_empresa) values (?1, 4)"),
+                      {db::Value::fromString(systemAccount())});
         auto conn = host.connect({QStringLiteral("USER NAME=") + QString::fromUtf8(c.user)});
         auto cur = conn->execute(allowed, {});
         QStringList got;

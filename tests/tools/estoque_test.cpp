@@ -1,11 +1,16 @@
 // orvex-estoque as a script runs it: exit codes, messages and the PDF.
+#include "hostdb/hostdb.h"
 #include "hostdb/testing.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +90,6 @@ TEST(OrvexEstoque, CodesAndCompaniesTheUserMayNotAskFor)
 {
     hostdb::TempHostDb host(200);
     const QString pdf = host.dir() + QStringLiteral("/out.pdf");
-    // The demo data grants company 4 to ORVEX$ADMIN alone, the others to PUBLIC.
     struct Case { QStringList args; int code; const char *message; };
     const Case cases[] = {
         {{"--produto", "$7FFFFFFFFFFFFFFF"}, 2, "'$7FFFFFFFFFFFFFFF' is not a product code"},
@@ -93,9 +97,6 @@ TEST(OrvexEstoque, CodesAndCompaniesTheUserMayNotAskFor)
         {{"--produto", "-5"}, 2, "is not a product code"},
         {{"--produto", "12345678901234567890"}, 2, "is not a product code"},
         {{"--empresa", "4294967296"}, 2, "unknown company 4294967296"},
-        {{"--empresa", "4", "--user", "ana"}, 2, "the user ANA may not see company 4"},
-        {{"--empresa", "4", "--user", "orvex$admin"}, 0, ""},
-        {{"--empresa", "2", "--user", "ana"}, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -106,6 +107,70 @@ TEST(OrvexEstoque, CodesAndCompaniesTheUserMayNotAskFor)
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_EQ(QFile::exists(pdf), c.code == 0);
+        QFile::remove(pdf);
+    }
+}
+
+// A host database directory has no logins: --user names the report's user,
+// the company grants follow the system account running the program.
+TEST(OrvexEstoque, CompanyGrantsOfADirectoryFollowTheSystemAccountNotUser)
+{
+    hostdb::TempHostDb host(200);
+    // Readable by nobody: whoever may read the files reads everything.
+    for (const QString &d : {QFileInfo(host.dir()).path(), host.dir()})
+        ::chmod(QFile::encodeName(d).constData(), 0755);
+    for (const QString &s : hostdb::schemaNames())
+        ::chmod(QFile::encodeName(hostdb::schemaFile(host.dir(), s)).constData(), 0644);
+    QTemporaryDir out(QDir::tempPath() + QStringLiteral("/cells-XXXXXX"));
+    ::chmod(QFile::encodeName(out.path()).constData(), 0777);
+    const QString pdf = out.filePath(QStringLiteral("out.pdf"));
+    const QString account = hostdb::systemAccount();
+    const QString refused = QStringLiteral("the system account %1 may not see company 4").arg(account);
+    const bool root = ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+    // The demo data grants company 4 to ORVEX$ADMIN alone, the others to PUBLIC.
+    struct Case {
+        const char *what;
+        QString grantee; // granted company 4 before the run
+        bool asNobody;   // run as nobody with USER=orvex$admin in the environment
+        QStringList args;
+        int code;
+        QString message;
+        const char *footer; // the user the report shows
+    };
+    const Case cases[] = {
+        {"the granted name typed", {}, false, {"--empresa", "4", "--user", "orvex$admin"}, 2, refused, nullptr},
+        {"another name", {}, false, {"--empresa", "4", "--user", "ana"}, 2, refused, nullptr},
+        {"a company granted to PUBLIC", {}, false, {"--empresa", "2", "--user", "ana"}, 0, {}, "ANA"},
+        {"the account granted", account, false, {"--empresa", "4", "--user", "ana"}, 0, {}, "ANA"},
+        {"nobody naming the granted user twice", {}, true, {"--empresa", "4", "--user", "orvex$admin"}, 2,
+         QStringLiteral("the system account NOBODY may not see company 4"), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && !root)
+            continue;
+        if (!c.grantee.isEmpty())
+            host.exec(QStringLiteral("insert into orvex.usuario_empresa (usuario, codigo_empresa) values (?1, 4)"),
+                      {db::Value::fromString(c.grantee)});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("USER"), QStringLiteral("orvex$admin"));
+        p.setProcessEnvironment(env);
+        const QStringList args = QStringList{"--db", host.dir(), "--pdf", pdf} + c.args;
+        if (c.asNobody)
+            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                           QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque")}
+                                                   + args);
+        else
+            p.start(QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque"), args);
+        p.waitForFinished(120000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.code) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), c.code == 0);
+        if (c.footer)
+            EXPECT_TRUE(pdfText(pdf).contains(QString::fromUtf8(c.footer)));
         QFile::remove(pdf);
     }
 }

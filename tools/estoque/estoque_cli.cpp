@@ -118,9 +118,12 @@ QString usage()
         "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
         "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
         "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
-        "Runs as the database user NAME (else $USER), who must be granted the company.\n"
+        "DIR: a host database directory. It has no logins: any local user who can read its\n"
+        "files reads everything. NAME (else $USER) is only the user the report shows; the\n"
+        "company must be granted to the system account running the program.\n"
         "ADDRESS: a PostgreSQL server's postgresql:// URI or key=value string; there NAME is\n"
-        "the login (else the address's), its password from ORVEX_DB_PASSWORD, PGPASSWORD or ~/.pgpass.\n");
+        "the login (else the address's), who must be granted the company, its password from\n"
+        "ORVEX_DB_PASSWORD, PGPASSWORD or ~/.pgpass.\n");
 }
 
 bool parseArguments(const QStringList &args, Options &o, QString &error)
@@ -230,9 +233,16 @@ int run(const Options &o, const Hooks &hooks)
         q.paramByName(QStringLiteral("empresa")).setAsFloat(o.empresa);
         q.open();
         if (q.isEmpty() || q.fields(0).asInteger() != 1) {
-            log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
-                               "--user names the database user")
-                    .arg(sessionUser(), company));
+            if (server)
+                log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
+                                   "--user names the database user")
+                        .arg(sessionUser(), company));
+            else
+                log(QStringLiteral("orvex-estoque: the system account %1 may not see company %2 "
+                                   "(ORVEX.PERMISSAO_EMPRESA); a host database directory has no logins, so its "
+                                   "grants follow the account that runs the program, and --user only names the "
+                                   "report's user")
+                        .arg(hostdb::systemAccount(), company));
             return BadArguments;
         }
     }
@@ -319,7 +329,7 @@ int run(const Options &o, const Hooks &hooks)
             platform::Workbook book;
             platform::Sheet &sheet = book.addSheet(QStringLiteral("Relatório"));
             qint64 read = 0;
-            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true}, [&] {
+            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true, log}, [&] {
                 if (++read % 10000 == 0 && hooks.progress)
                     hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
                 return stopped();

@@ -90,6 +90,10 @@ int main(int argc, char **argv)
     };
     QStringList args = app.arguments();
     args.removeFirst();
+    if (args == QStringList{QStringLiteral("--help")}) {
+        std::fputs(qPrintable(estoque::usage()), stdout);
+        return estoque::Ok;
+    }
     estoque::Options opts;
     QString error;
     if (!estoque::parseArguments(args, opts, error)) {

@@ -8,7 +8,9 @@
 // it and the module it hands the connection to see them, loads the library
 // with dlopen, calls DBSync with its handle, Ex_F_RProdutoEstoque and LibExit,
 // and unloads it. It writes nothing into the host database's files, so DIR may
-// be read-only. ADDRESS, a PostgreSQL server's address, is used as it is (no
+// be read-only. A directory has no logins: --user only names USER there, and
+// the company grants follow the system account (hostdb::systemAccount).
+// ADDRESS, a PostgreSQL server's address, is used as it is (no
 // demo database is made there; orvex-hostdb create does that). An error from an export is printed on standard error and gives
 // exit code 1; bad usage gives 2.
 // Without a display it runs offscreen.
@@ -41,7 +43,10 @@ void usage(const QString &problem = {})
     if (!problem.isEmpty())
         std::fprintf(stderr, "orvex-host: %s\n", qPrintable(problem));
     std::fprintf(stderr, "usage: orvex-host --db DIR|ADDRESS [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] "
-                         "[--library PATH]\n");
+                         "[--library PATH]\n"
+                         "DIR, a host database directory, has no logins: any local user who can read its files reads\n"
+                         "everything. There NAME (else $USER) is only the session's USER; company grants follow the\n"
+                         "system account running the program. On a server ADDRESS, NAME is the login.\n");
 }
 
 // False with the problem in error for bad usage.
