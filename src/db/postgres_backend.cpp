@@ -422,8 +422,8 @@ struct PostgresConnection::Impl {
     const sqlite::TableColumns *columnsOf(const QString &schema, const QString &table);
     std::shared_ptr<const sqlite::Translation> translation(const QString &sql);
     std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText);
-    void changeRole(const sqlite::Translation::RoleChange &rc, const QString &text, const std::vector<Value> &params,
-                    const QString &sqlText);
+    std::unique_ptr<Cursor> changeRole(const sqlite::Translation::RoleChange &rc, const std::vector<Value> &params,
+                                       const QString &sqlText);
     void exec(const char *sql, const QString &forError);
     void noteCommand(const PGresult *r);
 };
@@ -770,10 +770,8 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         d->columns.clear();
         d->translations.clear();
     }
-    if (!tr->block && tr->roleChange) {
-        d->changeRole(*tr->roleChange, tr->statements.value(0), params, sqlText);
-        return std::make_unique<PgCursor>(d.get(), nullptr, sqlText, false);
-    }
+    if (!tr->block && tr->roleChange)
+        return d->changeRole(*tr->roleChange, params, sqlText);
     if (!tr->block) {
         d->resultNames = &tr->resultNames;
         try {
@@ -817,21 +815,9 @@ void PostgresConnection::Impl::exec(const char *sql, const QString &forError)
 // by the function's name, never its arguments, whereas log_statement=all
 // writes a statement's bound values too. The password never enters a
 // statement's text.
-void PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange &rc, const QString &text,
-                                          const std::vector<Value> &params, const QString &sqlText)
+std::unique_ptr<Cursor> PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange &rc,
+                                                             const std::vector<Value> &params, const QString &sqlText)
 {
-    // Its result must be void: the call's answer lands in a buffer of ours.
-    Result found(PQexec(conn, "SELECT p.oid FROM pg_catalog.pg_proc p WHERE p.oid = "
-                              "pg_catalog.to_regprocedure('orvex_ora.ora_set_role(text,text)')"
-                              " AND p.prorettype = 'pg_catalog.void'::pg_catalog.regtype AND NOT p.proretset"));
-    if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK)
-        throwResultError(found.get(), conn, sqlText);
-    const Oid fn = PQntuples(found.get()) == 1 ? Oid(QByteArray(PQgetvalue(found.get(), 0, 0)).toUInt()) : 0;
-    if (fn == 0) {
-        // No stored code for roles here: the statement fails as any call of a missing function.
-        run(text, params, sqlText);
-        return;
-    }
     std::optional<QByteArray> password;
     if (rc.passwordParam > 0) {
         if (size_t(rc.passwordParam) > params.size())
@@ -841,6 +827,19 @@ void PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange 
             password = params[size_t(rc.passwordParam - 1)].asString().toUtf8();
     } else if (rc.hasPassword) {
         password = rc.password.toUtf8();
+    }
+    // Its result must be void: the call's answer lands in a buffer of ours.
+    Result found(PQexec(conn, "SELECT p.oid FROM pg_catalog.pg_proc p WHERE p.oid = "
+                              "pg_catalog.to_regprocedure('orvex_ora.ora_set_role(text,text)')"
+                              " AND p.prorettype = 'pg_catalog.void'::pg_catalog.regtype AND NOT p.proretset"));
+    if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK)
+        throwResultError(found.get(), conn, sqlText);
+    const Oid fn = PQntuples(found.get()) == 1 ? Oid(QByteArray(PQgetvalue(found.get(), 0, 0)).toUInt()) : 0;
+    if (fn == 0) {
+        // Another ORA_SET_ROLE (or none): a statement, the password still a bound value.
+        const std::vector<Value> bound{Value::fromString(rc.role),
+                                       password ? Value::fromString(QString::fromUtf8(*password)) : Value()};
+        return run(QStringLiteral("SELECT ORA_SET_ROLE(?1, ?2)"), bound, sqlText);
     }
     const QByteArray role = rc.role.toUtf8();
     PQArgBlock args[2] = {};
@@ -856,6 +855,7 @@ void PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange 
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         throwResultError(r.get(), conn, sqlText);
     rowsAffected = 0;
+    return std::make_unique<PgCursor>(this, nullptr, sqlText, false);
 }
 
 std::shared_ptr<const sqlite::Translation> PostgresConnection::Impl::translation(const QString &sql)
