@@ -32,6 +32,8 @@ void createSchema(const QString &dir);
 // Stores a salted hash of the password of the role ORVEX_USER (never the
 // password itself), replacing the one before.
 void setRolePassword(const QString &dir, const QString &password);
+// The same with a stored form made by the caller (see hostdb/password.h).
+void setStoredRoleHash(const QString &dir, const QString &storedForm);
 
 // A random password of the deployed form: 29 upper-case letters and digits,
 // starting with a letter (an unquoted Oracle identifier).

@@ -152,16 +152,18 @@ void setRolePassword(const QString &dir, const QString &pw)
 {
     if (pw.isEmpty())
         throw platform::Exception(QStringLiteral("the role password must not be empty"));
+    setStoredRoleHash(dir, password::storedForm(pw, password::Scheme::Pbkdf2Sha256));
+}
+
+void setStoredRoleHash(const QString &dir, const QString &storedForm)
+{
     const QString path = schemaFile(dir, QStringLiteral("ORVEX"));
     if (!QFileInfo(path).isFile())
         throw platform::Exception(QStringLiteral("%1 holds no host database").arg(dir));
-    const password::StoredHash h = password::hashForStorage(pw);
     sql::File f(path, false);
     sql::Statement st(f.handle(), QStringLiteral("INSERT OR REPLACE INTO SENHA_PAPEL (PAPEL, SALT, ITERACOES, HASH)"
-                                                 " VALUES ('ORVEX_USER', ?1, ?2, ?3)"));
-    st.bind(1, h.salt);
-    st.bind(2, qint64(h.iterations));
-    st.bind(3, h.hash);
+                                                 " VALUES ('ORVEX_USER', NULL, NULL, ?1)"));
+    st.bind(1, storedForm);
     st.run();
 }
 

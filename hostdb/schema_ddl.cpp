@@ -27,12 +27,13 @@ static std::vector<Schema> build()
                            " TEXTO_CONTIDO VARCHAR2(200),"
                            " MENSAGEM VARCHAR2(2000) NOT NULL,"
                            " CHECK (CODIGO_ERRO IS NOT NULL OR TEXTO_CONTIDO IS NOT NULL))"),
-            // Salted PBKDF2-SHA256 hashes of role passwords (hex).
+            // Role passwords' hashes in their stored form (see hostdb/password.h);
+            // SALT and ITERACOES only for the older form, a bare hex hash.
             QStringLiteral("CREATE TABLE SENHA_PAPEL ("
                            " PAPEL VARCHAR2(30) PRIMARY KEY,"
-                           " SALT VARCHAR2(64) NOT NULL,"
-                           " ITERACOES NUMBER(8) NOT NULL,"
-                           " HASH VARCHAR2(64) NOT NULL)"),
+                           " SALT VARCHAR2(64),"
+                           " ITERACOES NUMBER(8),"
+                           " HASH VARCHAR2(200) NOT NULL)"),
         },
         {
             QStringLiteral("CREATE UNIQUE INDEX UK_ERRO_MENSAGEM_CODIGO ON ERRO_MENSAGEM (CODIGO_ERRO)"),

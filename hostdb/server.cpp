@@ -235,6 +235,48 @@ QString cryptoSchema(PGconn *c)
     return quoted(c, found.first());
 }
 
+// The creation's statements out of the server's log where the login may
+// change that (a superuser; others are refused, and the creation goes on):
+// the stored hash travels as COPY data, which no statement log writes, and
+// this keeps even an error's statement out.
+void quietLog(PGconn *c)
+{
+    static const char *const settings[] = {
+        "SET LOCAL log_statement = 'none'",
+        "SET LOCAL log_min_error_statement = 'panic'",
+        "SET LOCAL log_min_duration_statement = -1",
+        "SET LOCAL log_parameter_max_length = 0",
+        "SET LOCAL log_parameter_max_length_on_error = 0",
+    };
+    for (const char *set : settings) {
+        PQclear(PQexec(c, "SAVEPOINT orvex_quiet"));
+        Result r(PQexec(c, set), &PQclear);
+        const bool done = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+        PQclear(PQexec(c, done ? "RELEASE SAVEPOINT orvex_quiet" : "ROLLBACK TO SAVEPOINT orvex_quiet; RELEASE SAVEPOINT orvex_quiet"));
+    }
+}
+
+// The role's hash as COPY data: never in a statement's text or bound values,
+// which a server set to log statements writes down.
+void storeRoleHash(PGconn *c, const QString &stored)
+{
+    Result r(PQexec(c, "COPY orvex.senha_papel (papel, hash) FROM STDIN"), &PQclear);
+    if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
+        throw platform::Exception(serverMessage(c, r.get()));
+    // The stored forms hold no tab, backslash or line break.
+    const QByteArray row = "ORVEX_USER\t" + stored.toLatin1() + '\n';
+    if (PQputCopyData(c, row.constData(), int(row.size())) != 1 || PQputCopyEnd(c, nullptr) != 1)
+        throw platform::Exception(serverMessage(c, nullptr));
+    QString failure;
+    while (PGresult *done = PQgetResult(c)) {
+        if (PQresultStatus(done) != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = serverMessage(c, done);
+        PQclear(done);
+    }
+    if (!failure.isEmpty())
+        throw platform::Exception(failure);
+}
+
 } // namespace
 
 namespace detail {
@@ -308,6 +350,7 @@ GenerateStats createOnServer(const QStringList &params, const Options &opts)
 
     exec(c, QStringLiteral("BEGIN"));
     try {
+        quietLog(c);
         exec(c, QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         const QString crypto = cryptoSchema(c);
         exec(c, db::postgres::compatibilityScript());
@@ -322,18 +365,8 @@ GenerateStats createOnServer(const QStringList &params, const Options &opts)
         exec(c, QStringLiteral("SET LOCAL search_path TO pg_catalog"));
         exec(c, detail::serverStoredCode(crypto));
 
-        if (!opts.rolePassword.isEmpty()) {
-            const password::StoredHash h = password::hashForStorage(opts.rolePassword);
-            const QByteArray salt = h.salt.toLatin1(), iterations = QByteArray::number(h.iterations),
-                             hash = h.hash.toLatin1();
-            const char *values[] = {salt.constData(), iterations.constData(), hash.constData()};
-            Result r(PQexecParams(c, "INSERT INTO orvex.senha_papel (papel, salt, iteracoes, hash)"
-                                     " VALUES ('ORVEX_USER', $1, $2, $3)",
-                                  3, nullptr, values, nullptr, nullptr, 0),
-                     &PQclear);
-            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                throw platform::Exception(serverMessage(c, r.get()));
-        }
+        if (!opts.rolePassword.isEmpty())
+            storeRoleHash(c, password::storedForm(opts.rolePassword, password::Scheme::Bcrypt));
 
         {
             CopySink sink(c);

@@ -5,10 +5,14 @@
 // Session state lives with the server connection: the current company in the
 // setting orvex.empresa, the session parameter rows and the NLS settings in
 // temporary tables made by orvex.open_session(), which orvex_ora.on_logon()
-// runs for the engine on every new connection. The enabled roles are
-// session-level advisory locks, which no rollback undoes: a SET ROLE whose
+// runs for the engine on every new connection. An enabled role is a
+// session-level advisory lock, which no rollback undoes (a SET ROLE whose
 // password is wrong must leave the session without the role although its
-// statement fails.
+// statement fails) and which a standby takes too. Its key is an HMAC of the
+// session (see orvex.chave_sessao) under a secret only the database's owner
+// reads, so a login cannot take it without ORA_SET_ROLE: another session's
+// key is no key of its own. (A session that enabled the role once knows its
+// own key, and the password with it.)
 //
 // Every function names what it uses with its schema and runs with a fixed
 // search_path, so the dialect's own functions and operators (schema orvex_ora,
@@ -19,10 +23,69 @@ namespace hostdb::detail {
 
 namespace {
 
-// Advisory lock key of an enabled role: (kRoleLockClass, role number).
-const char kRoleLockClass[] = "1330795077";
-
 const char kStoredCode[] = R"SQL(
+-- The secret of the roles' lock keys, and what computes a key: the owner's
+-- alone (the definer functions below run with its rights).
+CREATE TABLE orvex.chave_papel (chave bytea NOT NULL);
+REVOKE ALL ON orvex.chave_papel FROM PUBLIC;
+INSERT INTO orvex.chave_papel (chave) VALUES (@CRYPTO@.gen_random_bytes(32));
+
+-- The advisory lock key (two int4) of a role for this session: an HMAC of
+-- the role, the process id and a random tag of the session (the setting
+-- orvex.sessao, private to it), so another session's key, seen in pg_locks,
+-- is no key for a later session of the same process id.
+CREATE FUNCTION orvex.chave_sessao(papel text) RETURNS int[] LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+    tag text := current_setting('orvex.sessao', true);
+    h text;
+BEGIN
+    IF tag IS NULL OR tag = '' THEN
+        tag := encode(@CRYPTO@.gen_random_bytes(16), 'hex');
+        PERFORM set_config('orvex.sessao', tag, false);
+    END IF;
+    SELECT encode(@CRYPTO@.hmac(convert_to(format('%s %s %s', papel, pg_backend_pid(), tag), 'UTF8'), k.chave,
+                                'sha256'), 'hex')
+        INTO h FROM orvex.chave_papel k;
+    IF h IS NULL THEN
+        RAISE EXCEPTION '%', format('ORA-01979: missing or invalid password for role ''%s''', papel);
+    END IF;
+    RETURN ARRAY[('x' || substr(h, 1, 8))::bit(32)::int, ('x' || substr(h, 9, 8))::bit(32)::int];
+END $f$;
+REVOKE ALL ON FUNCTION orvex.chave_sessao(text) FROM PUBLIC;
+
+-- The roles this session enabled: its lock under its own key.
+CREATE FUNCTION orvex.papeis_sessao() RETURNS SETOF varchar(30) LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+    k int[] := orvex.chave_sessao('ORVEX_USER');
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid()
+               AND l.granted AND l.objsubid = 2 AND l.classid::text::int8 = (k[1]::int8 & 4294967295)
+               AND l.objid::text::int8 = (k[2]::int8 & 4294967295)) THEN
+        RETURN NEXT 'ORVEX_USER'::varchar(30);
+    END IF;
+END $f$;
+
+-- PBKDF2-HMAC-SHA256 (one block) for the older and the embedded stored forms.
+-- Slow here (about 0.1 s per 20,000 iterations): new server hashes are bcrypt.
+CREATE FUNCTION orvex.pbkdf2_sha256(senha text, salt bytea, iteracoes integer) RETURNS bit(256) LANGUAGE plpgsql
+IMMUTABLE SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+    k bytea := convert_to(senha, 'UTF8');
+    u bytea;
+    acc bit(256);
+BEGIN
+    u := @CRYPTO@.hmac(salt || '\x00000001'::bytea, k, 'sha256');
+    acc := ('x' || encode(u, 'hex'))::bit(256);
+    FOR i IN 2 .. iteracoes LOOP
+        u := @CRYPTO@.hmac(u, k, 'sha256');
+        acc := acc # ('x' || encode(u, 'hex'))::bit(256);
+    END LOOP;
+    RETURN acc;
+END $f$;
+REVOKE ALL ON FUNCTION orvex.pbkdf2_sha256(text, bytea, integer) FROM PUBLIC;
+
 CREATE FUNCTION orvex.open_session() RETURNS void LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp AS $f$
 BEGIN
@@ -34,10 +97,8 @@ BEGIN
         SELECT d.p, d.v FROM (VALUES ('NLS_LANGUAGE', 'AMERICAN'), ('NLS_TERRITORY', 'AMERICA'),
             ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_NUMERIC_CHARACTERS', '.,')) AS d (p, v)
         WHERE NOT EXISTS (SELECT 1 FROM pg_temp.nls_session_parameters n WHERE n.parameter = d.p);
-    CREATE OR REPLACE TEMP VIEW session_roles AS
-        SELECT 'ORVEX_USER'::varchar(30) AS role FROM pg_catalog.pg_locks
-        WHERE locktype = 'advisory' AND pid = pg_catalog.pg_backend_pid() AND classid = @ROLECLASS@
-          AND objid = 1 AND objsubid = 2;
+    CREATE OR REPLACE TEMP VIEW session_roles AS SELECT r AS role FROM orvex.papeis_sessao() AS p (r);
+    PERFORM orvex.papeis_sessao(); -- the session's tag, from its start
 END $f$;
 
 -- Run by the engine on every new connection to the database, as a logon
@@ -193,18 +254,19 @@ END $f$;
 
 -- SET ROLE role IDENTIFIED BY password. Only ORVEX_USER exists; a wrong or
 -- missing password leaves the session without it. SET ROLE NONE disables
--- every role. The password is checked against the salted PBKDF2-HMAC-SHA256
--- hash of ORVEX.SENHA_PAPEL, with the rights of the database's owner: a
--- login needs no right to read the hashes to enable the role.
+-- every role. The password is checked against the stored form in
+-- ORVEX.SENHA_PAPEL (bcrypt by pgcrypto's crypt(), or PBKDF2-HMAC-SHA256,
+-- tagged or the older bare form) with the rights of the database's owner: a
+-- login needs no right to read the hashes to enable the role. The engine
+-- calls it through the protocol's function call, which no log writes out.
 CREATE SCHEMA IF NOT EXISTS orvex_ora;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_set_role(papel text, senha text) RETURNS void LANGUAGE plpgsql
 SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
 DECLARE
     r text := upper(papel);
     s record;
-    k bytea;
-    u bytea;
-    acc bit(256);
+    p text[];
+    k int[];
     ok boolean := false;
 BEGIN
     IF papel IS NULL THEN
@@ -213,31 +275,31 @@ BEGIN
     IF r <> 'NONE' AND r <> 'ORVEX_USER' THEN
         RAISE EXCEPTION '%', format('ORA-01919: role ''%s'' does not exist', r);
     END IF;
-    IF r = 'ORVEX_USER' THEN
-        SELECT p.salt, p.iteracoes, p.hash INTO s FROM orvex.senha_papel p WHERE p.papel = r;
-        IF FOUND AND senha IS NOT NULL AND s.iteracoes >= 1 THEN
-            k := convert_to(senha, 'UTF8');
-            u := @CRYPTO@.hmac(decode(s.salt, 'hex') || '\x00000001'::bytea, k, 'sha256');
-            acc := ('x' || encode(u, 'hex'))::bit(256);
-            FOR i IN 2 .. s.iteracoes LOOP
-                u := @CRYPTO@.hmac(u, k, 'sha256');
-                acc := acc # ('x' || encode(u, 'hex'))::bit(256);
-            END LOOP;
-            ok := length(s.hash) = 64 AND acc = ('x' || s.hash)::bit(256);
-        END IF;
-    END IF;
     -- Dropped before the outcome is known, and never rolled back.
+    k := orvex.chave_sessao('ORVEX_USER');
     WHILE EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid()
-                  AND l.classid = @ROLECLASS@ AND l.objid = 1 AND l.objsubid = 2) LOOP
-        PERFORM pg_advisory_unlock_shared(@ROLECLASS@, 1);
+                  AND l.objsubid = 2 AND l.classid::text::int8 = (k[1]::int8 & 4294967295)
+                  AND l.objid::text::int8 = (k[2]::int8 & 4294967295)) LOOP
+        PERFORM pg_advisory_unlock_shared(k[1], k[2]);
     END LOOP;
     IF r = 'NONE' THEN
         RETURN;
     END IF;
+    SELECT x.salt, x.iteracoes, x.hash INTO s FROM orvex.senha_papel x WHERE x.papel = r;
+    IF FOUND AND senha IS NOT NULL THEN
+        IF s.hash ~ '^\$2a\$[0-3][0-9]\$[./A-Za-z0-9]{53}$' THEN
+            ok := @CRYPTO@.crypt(senha, s.hash) = s.hash;
+        ELSIF s.hash ~ '^pbkdf2-sha256\$[1-9][0-9]{0,8}\$([0-9a-f]{2})+\$[0-9a-f]{64}$' THEN
+            p := string_to_array(s.hash, '$');
+            ok := orvex.pbkdf2_sha256(senha, decode(p[3], 'hex'), p[2]::integer) = ('x' || p[4])::bit(256);
+        ELSIF s.hash ~ '^[0-9a-f]{64}$' AND s.salt ~ '^([0-9a-f]{2})*$' AND s.iteracoes BETWEEN 1 AND 999999999 THEN
+            ok := orvex.pbkdf2_sha256(senha, decode(s.salt, 'hex'), s.iteracoes::integer) = ('x' || s.hash)::bit(256);
+        END IF;
+    END IF;
     IF NOT ok THEN
         RAISE EXCEPTION '%', format('ORA-01979: missing or invalid password for role ''%s''', r);
     END IF;
-    PERFORM pg_advisory_lock_shared(@ROLECLASS@, 1);
+    PERFORM pg_advisory_lock_shared(k[1], k[2]);
 END $f$;
 )SQL";
 
@@ -247,7 +309,6 @@ QString serverStoredCode(const QString &cryptoSchema)
 {
     QString s = QString::fromUtf8(kStoredCode);
     s.replace(QLatin1String("@CRYPTO@"), cryptoSchema);
-    s.replace(QLatin1String("@ROLECLASS@"), QLatin1String(kRoleLockClass));
     return s;
 }
 

@@ -276,16 +276,15 @@ void setRole(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     QString row;
     bool found = false;
-    if (!run(ctx, "SELECT SALT || ':' || ITERACOES || ':' || HASH FROM ORVEX.SENHA_PAPEL WHERE PAPEL = ?1", {role},
-             &row, &found))
+    // The stored form, then the older form's salt and iteration count ('|'
+    // is in none of them).
+    if (!run(ctx, "SELECT HASH || '|' || CASE WHEN SALT IS NULL THEN '' ELSE SALT END || '|'"
+                  " || CASE WHEN ITERACOES IS NULL THEN 0 ELSE ITERACOES END FROM ORVEX.SENHA_PAPEL WHERE PAPEL = ?1",
+             {role}, &row, &found))
         return;
-    bool ok = false;
-    const QStringList parts = row.split(QLatin1Char(':'));
-    if (found && parts.size() == 3 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
-        const QByteArray hash = password::pbkdf2Sha256(argText(argv[1]).toUtf8(),
-                                                       QByteArray::fromHex(parts[0].toLatin1()), parts[1].toInt());
-        ok = password::equalConstantTime(hash, QByteArray::fromHex(parts[2].toLatin1()));
-    }
+    const QStringList parts = row.split(QLatin1Char('|'));
+    const bool ok = found && parts.size() == 3 && sqlite3_value_type(argv[1]) != SQLITE_NULL
+                    && password::verify(argText(argv[1]), parts[0], parts[1], parts[2].toLongLong());
     if (!run(ctx, "DELETE FROM temp.SESSION_ROLES WHERE ROLE = ?1", {role}))
         return;
     if (!ok) {

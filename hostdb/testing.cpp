@@ -1,5 +1,6 @@
 #include "hostdb/testing.h"
 #include "hostdb/hostdb.h"
+#include "hostdb/password.h"
 
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
@@ -13,15 +14,16 @@ TempHostDb::TempHostDb(qint64 labels, quint64 seed, const QDate &today)
     m_rolePassword = randomRolePassword();
     if (labels < 0) {
         createSchema(dir());
-        setRolePassword(dir(), m_rolePassword);
     } else {
         Options o;
         o.labels = labels;
         o.seed = seed;
         o.today = today;
-        o.rolePassword = m_rolePassword;
         generate(dir(), o);
     }
+    // A cheap cost, which the stored form names: every test's SET ROLE checks
+    // it, and the real cost takes a good part of a second.
+    setStoredRoleHash(dir(), password::pbkdf2Form(m_rolePassword, 1000));
     registerStoredCode();
 }
 
@@ -49,6 +51,29 @@ void TempHostDb::exec(const QString &oracleSql, const std::vector<db::Value> &pa
     auto cursor = m_conn->execute(oracleSql, params);
     while (cursor->next()) {
     }
+}
+
+std::vector<StoredFormCase> storedFormCases(const QString &pw)
+{
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QString saltHex = QString::fromLatin1(salt.toHex());
+    const QString older = QString::fromLatin1(password::pbkdf2Sha256(pw.toUtf8(), salt, 2000).toHex());
+    const QString bcrypt = password::storedForm(pw, password::Scheme::Bcrypt);
+    const QString tagged = QStringLiteral("pbkdf2-sha256$2000$%1$%2").arg(saltHex, older);
+    return {
+        {"bcrypt", bcrypt, {}, 0, true},
+        {"PBKDF2, tagged", tagged, {}, 0, true},
+        {"PBKDF2, the older form", older, saltHex, 2000, true},
+        {"the tagged form ignores the older columns", tagged, QStringLiteral("00"), 1, true},
+        {"another password's bcrypt", password::storedForm(pw + QLatin1Char('x'), password::Scheme::Bcrypt), {}, 0, false},
+        {"another password's PBKDF2", password::pbkdf2Form(pw + QLatin1Char('x'), 2000), {}, 0, false},
+        {"bcrypt's other variant tag", QStringLiteral("$2b$") + bcrypt.mid(4), {}, 0, false},
+        {"an unknown algorithm", QStringLiteral("pbkdf2-sha1$2000$%1$%2").arg(saltHex, older), {}, 0, false},
+        {"no iterations", QStringLiteral("pbkdf2-sha256$0$%1$%2").arg(saltHex, older), {}, 0, false},
+        {"a tag without its parts", QStringLiteral("pbkdf2-sha256$2000$"), {}, 0, false},
+        {"the older form without its salt and count", older, {}, 0, false},
+        {"the older form with another count", older, saltHex, 2001, false},
+    };
 }
 
 } // namespace hostdb

@@ -42,4 +42,15 @@ private:
     std::unique_ptr<db::Connection> m_conn;
 };
 
+// Stored forms of a role's password (see hostdb/password.h), each with
+// whether password checks against it: both backends must agree on them.
+struct StoredFormCase {
+    const char *name;
+    QString hash;
+    QString salt;          // the older form's column (empty: NULL)
+    qint64 iterations = 0; // the older form's column (0: NULL)
+    bool matches = false;
+};
+std::vector<StoredFormCase> storedFormCases(const QString &password);
+
 } // namespace hostdb

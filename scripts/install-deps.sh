@@ -7,6 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   postgresql-15 libpq-dev
+  libcrypt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   fonts-liberation2 poppler-utils qpdf

@@ -99,6 +99,7 @@ public:
         const int s = nextSig(0, e);
         if (s < e && kw(s, "BEGIN")) {
             t.block = true;
+            m_inBlock = true;
             QStringList stmts = block(s + 1, e);
             t.statementCount = int(stmts.size());
             t.sql = stmts.join(QStringLiteral(";\n"));
@@ -169,6 +170,7 @@ public:
             t.sql += QStringLiteral(" LIMIT ") + m_limit;
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
+        t.roleChange = m_roleChange;
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
             if (op(k, ";"))
@@ -197,6 +199,8 @@ private:
     const SessionTables *m_sessionTables;
     const SchemaLookup &m_schema;
     const bool m_pg; // rendered for the PostgreSQL server
+    bool m_inBlock = false;
+    std::optional<Translation::RoleChange> m_roleChange; // SET ROLE on the server
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
@@ -546,10 +550,19 @@ private:
 
     QString setRole(int b, int e)
     {
+        // SET ROLE is no PL/SQL; on the server a block would carry the password
+        // in a statement's text.
+        if (m_pg && m_inBlock)
+            refusePlsql(m_toks[size_t(nextSig(b, e) < e ? nextSig(b, e) : b - 1)].pos, QStringLiteral("ROLE"));
         const int r = nextSig(b, e);
         if (r >= e)
             return QStringLiteral("SELECT ORA_SET_ROLE(NULL, NULL)");
         const QString role = quoteText(identValue(r));
+        if (m_pg) {
+            Translation::RoleChange rc;
+            rc.role = identValue(r);
+            m_roleChange = rc;
+        }
         QString password = QStringLiteral("NULL");
         const int id = nextSig(r + 1, e);
         if (id < e && kw(id, "IDENTIFIED")) {
@@ -570,6 +583,21 @@ private:
                     break;
                 default:
                     refuse(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+                }
+                if (m_roleChange) {
+                    m_roleChange->hasPassword = true;
+                    if (m_toks[p].kind == TokenKind::Param) {
+                        m_roleChange->passwordParam = text(p).startsWith(QLatin1Char('?')) ? text(p).mid(1).toInt() : 0;
+                        if (m_roleChange->passwordParam <= 0)
+                            m_roleChange.reset(); // a named mark: no value to bind here
+                    } else {
+                        m_roleChange->password = m_toks[p].kind == TokenKind::String
+                                                     ? text(p).mid(1, text(p).size() - 2).toString().replace(
+                                                           QLatin1String("''"), QLatin1String("'"))
+                                                     : m_toks[p].kind == TokenKind::Ident ? text(p).toString()
+                                                                                           : identValue(p);
+                        password = QStringLiteral("NULL"); // the backend binds it
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace db::sqlite {
@@ -34,6 +35,17 @@ struct Translation {
     // it is an unaliased expression (empty for the others).
     std::vector<QString> resultNames;
     bool query = false; // a SELECT or WITH: it changes no table
+    // SET ROLE on the server: the backend passes role and password as bound
+    // values, never in a statement's text (a server may log its statements).
+    // The password is the literal written, or bound parameter passwordParam
+    // (?N, 0: none); hasPassword is false for a SET ROLE without one.
+    struct RoleChange {
+        QString role;
+        QString password;
+        int passwordParam = 0;
+        bool hasPassword = false;
+    };
+    std::optional<RoleChange> roleChange;
 };
 
 // Dotted upper-case names (SCHEMA.TABLE) of the session tables a connection

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -44,11 +45,65 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 QString utf8(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
-// Passwords out of a connection string or message: URI user info, URI query
-// and key=value forms.
+// The password values a server name carries, as written and as libpq decodes
+// them: URI user info, a URI query key that decodes to "password" (pass%77ord
+// is one), and key=value pairs. libpq's own parse adds what it made of them.
+QStringList passwordsIn(const QString &serverName)
+{
+    QStringList out;
+    const QString s = serverName.trimmed();
+    auto add = [&](const QString &raw) {
+        if (raw.isEmpty())
+            return;
+        out << raw;
+        const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(raw.toUtf8()));
+        if (decoded != raw && !decoded.isEmpty())
+            out << decoded;
+    };
+    static const QRegularExpression scheme(QStringLiteral("^postgres(?:ql)?://"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = scheme.match(s); m.hasMatch()) {
+        const qsizetype query = s.indexOf(QLatin1Char('?'));
+        const QString authority = s.mid(m.capturedEnd(), (query < 0 ? s.size() : query) - m.capturedEnd()).section(QLatin1Char('/'), 0, 0);
+        const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+        if (at >= 0 && authority.left(at).contains(QLatin1Char(':')))
+            add(authority.left(at).section(QLatin1Char(':'), 1));
+        if (query >= 0)
+            for (const QString &pair : s.mid(query + 1).split(QLatin1Char('&'))) {
+                const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 0, 0).toUtf8()));
+                if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                    add(pair.section(QLatin1Char('='), 1));
+            }
+    } else {
+        static const QRegularExpression keyValue(
+            QStringLiteral("\\bpassword\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|[^\\s]*)"), QRegularExpression::CaseInsensitiveOption);
+        for (auto it = keyValue.globalMatch(s); it.hasNext();) {
+            QString v = it.next().captured(1);
+            if (v.startsWith(QLatin1Char('\'')) && v.size() >= 2) {
+                out << v;
+                v = v.mid(1, v.size() - 2).replace(QLatin1String("\\'"), QLatin1String("'")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            }
+            add(v);
+        }
+    }
+    if (PQconninfoOption *opts = PQconninfoParse(s.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption *o = opts; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+                out << QString::fromUtf8(o->val);
+        PQconninfoFree(opts);
+    }
+    // The longest first: a password that holds another is masked whole.
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    out.removeDuplicates();
+    return out;
+}
+
+// Passwords out of a connection string or message: the given secrets, then
+// URI user info, URI query and key=value forms.
 QString maskPasswords(QString s, const QStringList &secrets)
 {
-    for (const QString &secret : secrets)
+    QStringList all = secrets;
+    std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : all)
         if (!secret.isEmpty())
             s.replace(secret, QStringLiteral("***"));
     static const QRegularExpression uriUser(QStringLiteral("(://[^:/@\\s]*:)[^@/\\s]*@"));
@@ -367,6 +422,8 @@ struct PostgresConnection::Impl {
     const sqlite::TableColumns *columnsOf(const QString &schema, const QString &table);
     std::shared_ptr<const sqlite::Translation> translation(const QString &sql);
     std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText);
+    std::unique_ptr<Cursor> changeRole(const sqlite::Translation::RoleChange &rc, const std::vector<Value> &params,
+                                       const QString &sqlText);
     void exec(const char *sql, const QString &forError);
     void noteCommand(const PGresult *r);
 };
@@ -564,16 +621,11 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
 {
     const QString user = paramValue(params, QStringLiteral("USER NAME"));
     const QString password = paramValue(params, QStringLiteral("PASSWORD"));
-    QStringList secrets;
+    // A password inside the server name itself is a secret too, whatever
+    // spelling of its key libpq accepts.
+    QStringList secrets = passwordsIn(serverName);
     if (!password.isEmpty())
         secrets << password;
-    // A password inside the server name itself is a secret too.
-    if (PQconninfoOption *opts = PQconninfoParse(serverName.toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption *o = opts; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-                secrets << QString::fromUtf8(o->val);
-        PQconninfoFree(opts);
-    }
 
     // The server name expands in place of dbname; what follows it overrides it.
     std::vector<QByteArray> keys = {"dbname", "client_encoding", "fallback_application_name"};
@@ -601,7 +653,7 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
         PQfinish(d->conn);
         d->conn = nullptr;
         const QString oracle = connectionFault(own);
-        throw EDatabaseError(QStringLiteral("%1 (%2)\n%3").arg(oracle, own, postgres::redactedServerName(serverName)),
+        throw EDatabaseError(QStringLiteral("%1 (%2)\n%3").arg(oracle, own, maskPasswords(postgres::redactedServerName(serverName), secrets)),
                              oracle, {}, oracleNumber(oracle));
     }
     // The server's notices (NOTICE, WARNING) are no errors and no business of
@@ -718,6 +770,8 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
         d->columns.clear();
         d->translations.clear();
     }
+    if (!tr->block && tr->roleChange)
+        return d->changeRole(*tr->roleChange, params, sqlText);
     if (!tr->block) {
         d->resultNames = &tr->resultNames;
         try {
@@ -755,6 +809,53 @@ void PostgresConnection::Impl::exec(const char *sql, const QString &forError)
     Result r(PQexec(conn, sql));
     if (!r || (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK))
         throwResultError(r.get(), conn, forError.isEmpty() ? QString::fromUtf8(sql) : forError);
+}
+
+// SET ROLE through the protocol's function call: a server logs such a call
+// by the function's name, never its arguments, whereas log_statement=all
+// writes a statement's bound values too. The password never enters a
+// statement's text.
+std::unique_ptr<Cursor> PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange &rc,
+                                                             const std::vector<Value> &params, const QString &sqlText)
+{
+    std::optional<QByteArray> password;
+    if (rc.passwordParam > 0) {
+        if (size_t(rc.passwordParam) > params.size())
+            throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + sqlite::redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-01008: not all variables bound"), sqlite::redactSecrets(sqlText.trimmed()), 1008);
+        if (!params[size_t(rc.passwordParam - 1)].isNull())
+            password = params[size_t(rc.passwordParam - 1)].asString().toUtf8();
+    } else if (rc.hasPassword) {
+        password = rc.password.toUtf8();
+    }
+    // Its result must be void: the call's answer lands in a buffer of ours.
+    Result found(PQexec(conn, "SELECT p.oid FROM pg_catalog.pg_proc p WHERE p.oid = "
+                              "pg_catalog.to_regprocedure('orvex_ora.ora_set_role(text,text)')"
+                              " AND p.prorettype = 'pg_catalog.void'::pg_catalog.regtype AND NOT p.proretset"));
+    if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK)
+        throwResultError(found.get(), conn, sqlText);
+    const Oid fn = PQntuples(found.get()) == 1 ? Oid(QByteArray(PQgetvalue(found.get(), 0, 0)).toUInt()) : 0;
+    if (fn == 0) {
+        // Another ORA_SET_ROLE (or none): a statement, the password still a bound value.
+        const std::vector<Value> bound{Value::fromString(rc.role),
+                                       password ? Value::fromString(QString::fromUtf8(*password)) : Value()};
+        return run(QStringLiteral("SELECT ORA_SET_ROLE(?1, ?2)"), bound, sqlText);
+    }
+    const QByteArray role = rc.role.toUtf8();
+    PQArgBlock args[2] = {};
+    args[0].len = int(role.size());
+    args[0].u.ptr = reinterpret_cast<int *>(const_cast<char *>(role.constData()));
+    args[1].len = password ? int(password->size()) : -1;
+    args[1].u.ptr = password ? reinterpret_cast<int *>(password->data()) : nullptr;
+    char out[8];
+    int outLength = 0;
+    Result r(PQfn(conn, int(fn), reinterpret_cast<int *>(out), &outLength, 0, args, 2));
+    if (password)
+        password->fill('\0');
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throwResultError(r.get(), conn, sqlText);
+    rowsAffected = 0;
+    return std::make_unique<PgCursor>(this, nullptr, sqlText, false);
 }
 
 std::shared_ptr<const sqlite::Translation> PostgresConnection::Impl::translation(const QString &sql)
@@ -949,7 +1050,24 @@ bool isServerAddress(const QString &serverName)
            || s.contains(QLatin1String("dbname="));
 }
 
-QString redactedServerName(const QString &serverName) { return maskPasswords(serverName, {}); }
+QString redactedServerName(const QString &serverName)
+{
+    // A URI's query pairs by their decoded keys: libpq reads pass%77ord as password.
+    static const QRegularExpression scheme(QStringLiteral("^\\s*postgres(?:ql)?://"), QRegularExpression::CaseInsensitiveOption);
+    QString s = serverName;
+    const qsizetype query = s.indexOf(QLatin1Char('?'));
+    if (scheme.match(s).hasMatch() && query >= 0) {
+        QStringList pairs = s.mid(query + 1).split(QLatin1Char('&'));
+        for (QString &pair : pairs) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            if (pair.contains(QLatin1Char('='))
+                && QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8())).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                pair = key + QStringLiteral("=***");
+        }
+        s = s.left(query + 1) + pairs.join(QLatin1Char('&'));
+    }
+    return maskPasswords(s, {});
+}
 
 QString positionalParams(const QString &sql, std::vector<bool> *used)
 {

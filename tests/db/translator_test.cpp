@@ -41,6 +41,42 @@ TEST(OracleTranslator, RewritesStatementsByTheTable)
     }
 }
 
+// On the server the role's password stays out of the statement's text: the
+// backend passes role and password (or the bound value's number) aside.
+TEST(OracleTranslator, ServerRoleChangesCarryThePasswordAside)
+{
+    const struct {
+        const char *oracle;
+        const char *role, *password;
+        int param;
+        bool hasPassword;
+    } cases[] = {
+        {"SET ROLE ORVEX_USER IDENTIFIED BY \"a'b) --\"", "ORVEX_USER", "a'b) --", 0, true},
+        {"set role orvex_user identified by S3cretPw_xyz", "ORVEX_USER", "S3cretPw_xyz", 0, true},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY 'It''s_1'", "ORVEX_USER", "It's_1", 0, true},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY ?2", "ORVEX_USER", "", 2, true},
+        {"SET ROLE \"Gerente\" IDENTIFIED BY x1", "Gerente", "x1", 0, true},
+        {"SET ROLE ORVEX_USER", "ORVEX_USER", "", 0, false},
+        {"SET ROLE NONE", "NONE", "", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.oracle);
+        const db::sqlite::Translation t =
+            db::sqlite::translate(QString::fromUtf8(c.oracle), nullptr, {}, db::sqlite::Target::Postgres);
+        ASSERT_TRUE(t.roleChange.has_value());
+        EXPECT_EQ(t.roleChange->role, QString::fromUtf8(c.role));
+        EXPECT_EQ(t.roleChange->password, QString::fromUtf8(c.password));
+        EXPECT_EQ(t.roleChange->passwordParam, c.param);
+        EXPECT_EQ(t.roleChange->hasPassword, c.hasPassword);
+        if (*c.password)
+            EXPECT_FALSE(t.sql.contains(QString::fromUtf8(c.password))) << t.sql.toStdString();
+    }
+    // Inside a block the password would be a statement's text: refused there.
+    EXPECT_THROW(db::sqlite::translate(QStringLiteral("BEGIN SET ROLE ORVEX_USER IDENTIFIED BY x1; END;"), nullptr, {},
+                                       db::sqlite::Target::Postgres),
+                 platform::EDatabaseError);
+}
+
 TEST(OracleTranslator, ErrorTextsMaskTheRolePassword)
 {
     // Whatever stands between the words and the password, it is masked; the

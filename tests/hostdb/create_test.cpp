@@ -98,11 +98,13 @@ TEST(HostDbCreate, AFailedOrKilledCreationLeavesNothingUsable)
 TEST(HostDbCreate, RoleHashesUseTodaysIterationsAndOldOnesStillVerify)
 {
     TempHostDb host;
+    setRolePassword(host.dir(), QStringLiteral("New_Pw1"));
     {
+        // The stored form names its algorithm and count (OWASP's figure).
         sql::File f(schemaFile(host.dir(), QStringLiteral("ORVEX")), false);
-        sql::Statement st(f.handle(), QStringLiteral("SELECT ITERACOES FROM SENHA_PAPEL WHERE PAPEL = 'ORVEX_USER'"));
+        sql::Statement st(f.handle(), QStringLiteral("SELECT HASH FROM SENHA_PAPEL WHERE PAPEL = 'ORVEX_USER'"));
         ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.columnInt(0), 20000);
+        EXPECT_TRUE(st.columnText(0).startsWith(QLatin1String("pbkdf2-sha256$600000$"))) << st.columnText(0).toStdString();
     }
     // A hash stored with an older count keeps working: the row says its count.
     const QByteArray salt = password::randomSalt();

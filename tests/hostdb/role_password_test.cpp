@@ -1,5 +1,6 @@
 // Role passwords keep their case from the settings file through the module's
-// own connection (its role statement) to the stored hash.
+// own connection (its role statement) to the stored hash, and check against
+// every stored form of a hash.
 #include "support.h"
 
 #include "data/datamodule.h"
@@ -48,5 +49,33 @@ TEST(HostDbRolePassword, TheModulesOwnConnectionEnablesTheRoleWhateverTheCase)
             }
         }
         qunsetenv("ORVEX_MODULE_CONFIG");
+    }
+}
+
+// Every stored form of the hash checks the password through SET ROLE (the
+// same table of forms as the server's test).
+TEST(HostDbRolePassword, EveryStoredFormChecksThePassword)
+{
+    TempHostDb host(-1);
+    const QString pw = QStringLiteral("R0le_Pw-test");
+    auto c = host.connect();
+    for (const StoredFormCase &f : storedFormCases(pw)) {
+        SCOPED_TRACE(f.name);
+        c->execute(QStringLiteral("update orvex.senha_papel set hash = ?1, salt = ?2, iteracoes = ?3"),
+                   {db::Value::fromString(f.hash), f.salt.isEmpty() ? db::Value() : db::Value::fromString(f.salt),
+                    f.iterations ? db::Value::fromInteger(f.iterations) : db::Value()});
+        for (const QString &given : {pw, pw.toLower()}) {
+            const bool enables = f.matches && given == pw;
+            try {
+                c->execute(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"%1\"").arg(given), {});
+                EXPECT_TRUE(enables) << "enabled by " << given.toStdString();
+            } catch (const platform::EDatabaseError &e) {
+                EXPECT_FALSE(enables) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01979"))) << e.message().toStdString();
+            }
+            auto roles = c->execute(QStringLiteral("select count(*) from session_roles"), {});
+            ASSERT_TRUE(roles->next());
+            EXPECT_EQ(roles->value(0).asString(), enables ? QStringLiteral("1") : QStringLiteral("0"));
+        }
     }
 }

@@ -8,11 +8,15 @@
 #include "hostdb/schema_ddl.h"
 
 #include "db/connection.h"
+#include "db/postgres_backend.h"
+#include "hostdb/password.h"
+#include "hostdb/testing.h"
 #include "platform/exceptions.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +102,19 @@ protected:
     {
         auto c = db::connect(QStringLiteral("ORACLE"), serverParams());
         return outcome(*c, QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname like 'orvex%' order by 1"));
+    }
+    // A desktop's login as an administrator makes it: the host's schemas, no table.
+    std::unique_ptr<db::Connection> desktop()
+    {
+        const QString login = QStringLiteral("hdb_desk_%1_%2").arg(getpid()).arg(logins.size());
+        const QString pw = hostdb::randomRolePassword(); // letters and digits
+        logins << login;
+        conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
+        conn->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login, pw), {});
+        auto admin = db::connect(QStringLiteral("ORACLE"), serverParams() << QStringLiteral("SQL DIALECT=PostgreSQL"));
+        admin->execute(QStringLiteral("GRANT USAGE ON SCHEMA orvex, orvex_ora TO ") + login, {});
+        return db::connect(QStringLiteral("ORACLE"), {QStringLiteral("SERVER NAME=") + address(),
+                                                      QStringLiteral("USER NAME=") + login, QStringLiteral("PASSWORD=") + pw});
     }
     QStringList logins; // made by the test, dropped after its database
 };
@@ -338,6 +355,106 @@ TEST_F(HostDbServer, TheProgramOnAServerAddress)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
         for (const QString &secret : {pgtest::cluster().password, kRolePassword, wrongPw})
             EXPECT_FALSE(r.out.contains(secret) || r.err.contains(secret)) << "a password is shown";
+    }
+}
+
+// A server that logs every statement with its bound values (and the
+// statements of errors, as by default) holds no role password, salt or hash
+// after the creation and after wrong and right SET ROLEs of a desktop's login
+// and of the owner.
+TEST_F(HostDbServer, NoRolePasswordSaltOrHashReachesTheServerLog)
+{
+    for (const char *setting : {"log_statement = 'all'", "log_min_duration_statement = 0"})
+        conn->execute(QStringLiteral("ALTER DATABASE %1 SET %2").arg(dbName, QLatin1String(setting)), {});
+    hostdb::createOnServer(serverParams(), options(0));
+    const QString wrong = QStringLiteral("Wr0ng-R0le_pw");
+    auto desk = desktop();
+    auto owner = server();
+    for (db::Connection *c : {desk.get(), owner.get()}) {
+        EXPECT_EQ(outcome(*c, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"%1\"").arg(wrong), {}, false),
+                  QStringLiteral("ORA-01979"));
+        EXPECT_EQ(outcome(*c, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ?1"), {db::Value::fromString(wrong)}, false),
+                  QStringLiteral("ORA-01979"));
+        EXPECT_EQ(outcome(*c, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"%1\"").arg(kRolePassword), {}, false), QString());
+        EXPECT_EQ(outcome(*c, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY ?1"), {db::Value::fromString(kRolePassword)}, false),
+                  QString());
+        EXPECT_EQ(outcome(*c, QStringLiteral("select role from session_roles")), QStringLiteral("ORVEX_USER"));
+    }
+    const QString marker = QStringLiteral("log-marker-%1").arg(getpid());
+    outcome(*owner, QStringLiteral("select '%1' from dual").arg(marker));
+    const QString stored = outcome(*owner, QStringLiteral("select hash from orvex.senha_papel"));
+    const QString salt = outcome(*owner, QStringLiteral("select salt from orvex.senha_papel"));
+    QStringList secrets{kRolePassword, wrong, stored};
+    if (!salt.isEmpty())
+        secrets << salt;
+    if (stored.startsWith(QLatin1String("$2a$")))
+        secrets << stored.mid(7, 22) << stored.mid(29); // bcrypt's salt, then its hash
+    QFile log(pgtest::cluster().dir + QStringLiteral("/server.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.errorString().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    ASSERT_TRUE(text.contains(marker)) << "the server logs no statement";
+    for (const QString &secret : secrets)
+        EXPECT_FALSE(text.contains(secret)) << secret.toStdString() << " is in the server's log";
+}
+
+// The enabled role is a state only ORA_SET_ROLE with the password sets: a
+// login that tries any other way (the former flag, another session's lock
+// seen in pg_locks, the key's function, secret or hashes) stays without it.
+TEST_F(HostDbServer, ALoginCannotEnableTheRoleWithoutItsPassword)
+{
+    hostdb::createOnServer(serverParams(), options(0));
+    auto other = desktop();
+    ASSERT_EQ(outcome(*other, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"R0le_Pw-test\""), {}, false), QString());
+    const QString otherPid = outcome(*other, QStringLiteral("select pg_backend_pid() from dual"));
+    auto desk = desktop();
+    PGconn *raw = db::postgres::nativeHandle(desk.get());
+    ASSERT_NE(raw, nullptr);
+    const QString lockOf = QStringLiteral(
+        "SELECT %1(l.classid::text::int8::bit(32)::int, l.objid::text::int8::bit(32)::int) FROM pg_catalog.pg_locks l"
+        " WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.pid = %2");
+    const struct {
+        const char *name;
+        QString sql;
+    } cases[] = {
+        {"the former flag", QStringLiteral("SELECT pg_advisory_lock_shared(1330795077, 1)")},
+        {"another session's lock", lockOf.arg(QLatin1String("pg_advisory_lock_shared"), otherPid)},
+        {"another session's lock, exclusive", lockOf.arg(QLatin1String("pg_try_advisory_lock"), otherPid)},
+        {"the key's function", QStringLiteral("SELECT orvex.chave_sessao('ORVEX_USER')")},
+        {"the key's secret", QStringLiteral("SELECT chave FROM orvex.chave_papel")},
+        {"a secret of its own", QStringLiteral("UPDATE orvex.chave_papel SET chave = '\\x00'")},
+        {"a hash of its own", QStringLiteral("UPDATE orvex.senha_papel SET hash = 'x'")},
+        {"the session's tag", QStringLiteral("SELECT set_config('orvex.sessao', 'x', false)")},
+        {"the list of roles", QStringLiteral("SELECT orvex.papeis_sessao()")},
+        {"the role's function without a password", QStringLiteral("SELECT orvex_ora.ora_set_role('ORVEX_USER', NULL)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PQclear(PQexec(raw, c.sql.toUtf8().constData()));
+        EXPECT_EQ(outcome(*desk, QStringLiteral("select count(*) from session_roles")), QStringLiteral("0"));
+    }
+    EXPECT_EQ(outcome(*other, QStringLiteral("select role from session_roles")), QStringLiteral("ORVEX_USER"));
+}
+
+// The stored forms check on the server as on the embedded database (the
+// same table of forms as its test), whichever made them.
+TEST_F(HostDbServer, EveryStoredFormChecksThePassword)
+{
+    hostdb::createOnServer(serverParams(), options(0));
+    auto owner = server();
+    EXPECT_TRUE(outcome(*owner, QStringLiteral("select hash from orvex.senha_papel")).startsWith(QLatin1String("$2a$12$")));
+    auto desk = desktop();
+    for (const hostdb::StoredFormCase &f : hostdb::storedFormCases(kRolePassword)) {
+        SCOPED_TRACE(f.name);
+        owner->execute(QStringLiteral("update orvex.senha_papel set hash = ?1, salt = ?2, iteracoes = ?3"),
+                       {db::Value::fromString(f.hash), f.salt.isEmpty() ? db::Value() : db::Value::fromString(f.salt),
+                        f.iterations ? db::Value::fromInteger(f.iterations) : db::Value()});
+        for (const QString &given : {kRolePassword, kRolePassword.toLower()}) {
+            const bool enables = f.matches && given == kRolePassword;
+            EXPECT_EQ(outcome(*desk, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"%1\"").arg(given), {}, false),
+                      enables ? QString() : QStringLiteral("ORA-01979"));
+            EXPECT_EQ(outcome(*desk, QStringLiteral("select count(*) from session_roles")),
+                      enables ? QStringLiteral("1") : QStringLiteral("0"));
+        }
     }
 }
 

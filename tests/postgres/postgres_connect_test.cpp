@@ -39,6 +39,11 @@ TEST(PostgresAddress, PasswordsAreMaskedInServerNames)
         {"postgresql://orvex@db/orvex?password=S3cret&sslmode=require", "postgresql://orvex@db/orvex?password=***&sslmode=require"},
         {"host=db password=S3cret dbname=orvex", "host=db password=*** dbname=orvex"},
         {"host=db password = 'S3 cret' dbname=orvex", "host=db password = *** dbname=orvex"},
+        // libpq decodes a URI's keys and values: any spelling of the key is the password.
+        {"postgresql://orvex@db/orvex?pass%77ord=S3cret&sslmode=require", "postgresql://orvex@db/orvex?pass%77ord=***&sslmode=require"},
+        {"postgresql://orvex@db/orvex?%70%61%73%73%77%6F%72%64=S3cret", "postgresql://orvex@db/orvex?%70%61%73%73%77%6F%72%64=***"},
+        {"postgresql://db/orvex?user=orvex&PASS%77ORD=S3cret", "postgresql://db/orvex?user=orvex&PASS%77ORD=***"},
+        {"postgresql://orvex:S3%63ret@db/orvex", "postgresql://orvex:***@db/orvex"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +104,12 @@ TEST_F(PostgresConnect, RefusedLoginsNameTheFaultButNeverThePassword)
         {QStringLiteral("malformed key=value string"),
          {QStringLiteral("SERVER NAME=host=%1 password=%2 dbname").arg(cluster().socket, wrong)}, "ORA-12154"},
         {QStringLiteral("malformed uri"), {QStringLiteral("SERVER NAME=postgresql://orvex_test:%1@/postgres?bad%%zz").arg(wrong)}, "ORA-12154"},
+        {QStringLiteral("wrong password under a percent-encoded key"),
+         {QStringLiteral("SERVER NAME=postgresql:///postgres?host=%1&user=orvex_test&pass%77ord=%2").arg(host, wrong)}, "ORA-01017"},
+        {QStringLiteral("percent-encoded key, no server there"),
+         {QStringLiteral("SERVER NAME=postgresql:///postgres?host=%2Fnonexistent&%70assword=%1").arg(wrong)}, "ORA-12541"},
+        {QStringLiteral("percent-encoded password value"),
+         {QStringLiteral("SERVER NAME=postgresql:///postgres?host=%2Fnonexistent&password=%1%2521").arg(wrong)}, "ORA-12541"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label.toStdString());
@@ -110,7 +121,7 @@ TEST_F(PostgresConnect, RefusedLoginsNameTheFaultButNeverThePassword)
             EXPECT_TRUE(e.databaseText().startsWith(QLatin1String(c.code)));
             EXPECT_TRUE(e.message().contains(QLatin1String(" ("))) << "the server's own words follow";
             for (const QString &text : {e.message(), e.databaseText(), e.statement()})
-                EXPECT_FALSE(text.contains(wrong)) << text.toStdString();
+                EXPECT_FALSE(text.contains(wrong) || text.contains(QStringLiteral("r0ngPassw0r"))) << text.toStdString();
         }
     }
 }

@@ -211,7 +211,7 @@ int run(const Options &o, const Hooks &hooks)
     // --db is a host database directory or a server's address.
     const bool server = db::postgres::isServerAddress(o.db);
     if (!server && !QFileInfo(o.db).isDir()) {
-        log(QStringLiteral("orvex-estoque: no host database at %1").arg(o.db));
+        log(QStringLiteral("orvex-estoque: no host database at %1").arg(db::postgres::redactedServerName(o.db)));
         return BadArguments;
     }
     hostdb::registerStoredCode();

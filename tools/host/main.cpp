@@ -99,7 +99,7 @@ bool parse(const QStringList &args, Options &o, QString &error)
     }
     const QFileInfo fi(o.dir);
     if (!db::postgres::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
-        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(o.dir);
+        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(db::postgres::redactedServerName(o.dir));
         return false;
     }
     return true;
