@@ -136,7 +136,7 @@ bool hasDatabaseOpen(qint64 pid)
     t.start();
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     while (t.elapsed() < 60000) {
-        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             if (fd.symLinkTarget().endsWith(QLatin1String(".sqlite")))
                 return true;
         QThread::msleep(20);
