@@ -192,7 +192,7 @@ TEST(OrvexEstoqueTargets, DevicesAndPipesStayWhatTheyAre)
 TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
 {
     hostdb::TempHostDb host(2000);
-    enum class Fault { FullDisk, ReadOnlyFileSystem, ReadOnlyFile };
+    enum class Fault { FullDisk, FillsWhileWriting, ReadOnlyFileSystem, ReadOnlyFile };
     const struct {
         const char *what;
         const char *option;
@@ -203,6 +203,8 @@ TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
         {"PDF, full disk", "--pdf", Fault::FullDisk, 1, "No space left on device"},
         {"workbook, full disk", "--xlsx", Fault::FullDisk, 1, "No space left on device"},
         {"CSV, full disk", "--csv", Fault::FullDisk, 1, "No space left on device"},
+        {"PDF, disk fills while writing", "--pdf", Fault::FillsWhileWriting, 1, "No space left on device"},
+        {"CSV, disk fills while writing", "--csv", Fault::FillsWhileWriting, 1, "No space left on device"},
         // refused before any work, as a bad argument
         {"PDF, read-only file system", "--pdf", Fault::ReadOnlyFileSystem, 2, "Read-only file system"},
         {"PDF, read-only file", "--pdf", Fault::ReadOnlyFile, 2, "the file is read-only"},
@@ -223,6 +225,8 @@ TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
         }
         if (c.fault == Fault::FullDisk)
             ASSERT_TRUE(mount.fill());
+        else if (c.fault == Fault::FillsWhileWriting)
+            put(mnt + QStringLiteral("/filler"), QByteArray(200 * 1024, 'x')); // some 50 kB free
         else if (c.fault == Fault::ReadOnlyFileSystem)
             ASSERT_TRUE(mount.readOnly());
         else
