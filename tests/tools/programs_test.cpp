@@ -341,6 +341,12 @@ TEST(Programs, ACreationLeavesAloneWhatAnotherUserPlantedBesideIt)
                   QStringList{QStringLiteral("precious")});
         EXPECT_TRUE(QFileInfo(theirs).isDir());
     }
+    // Nor does the host, which cleans up before it opens a database.
+    const Outcome host = runProgram(kHost, {QStringLiteral("--db"), hdb, QStringLiteral("--library"),
+                                            QStringLiteral("/nonexistent.so")});
+    EXPECT_EQ(host.code, 1) << host.err.toStdString();
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("precious")});
     QFileInfo made(hdb);
     EXPECT_TRUE(made.isDir() && !made.isSymLink());
     EXPECT_TRUE(hostdb::isHostDatabase(hdb));
