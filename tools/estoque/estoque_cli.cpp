@@ -152,18 +152,20 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
     // A target that cannot be written is refused before any work, and so are
     // two outputs into one file (one would silently replace the other).
     std::vector<std::pair<QString, std::unique_ptr<platform::SafeFile>>> targets;
-    for (const QString *target : {&o.pdf, &o.xlsx, &o.csv}) {
+    const std::pair<const char *, const QString *> outputs[] = {{"--pdf", &o.pdf}, {"--xlsx", &o.xlsx}, {"--csv", &o.csv}};
+    for (const auto &[option, target] : outputs) {
         if (target->isEmpty())
             continue;
         try {
             auto check = std::make_unique<platform::SafeFile>(*target);
+            const QString named = QLatin1String(option) + QLatin1Char(' ') + *target;
             for (const auto &[earlier, file] : targets)
                 if (file->sameTarget(*check)) {
                     error = QStringLiteral("%1 and %2 are the same file; give each output a file of its own")
-                                .arg(earlier, *target);
+                                .arg(earlier, named);
                     return false;
                 }
-            targets.emplace_back(*target, std::move(check));
+            targets.emplace_back(named, std::move(check));
         } catch (const platform::Exception &e) {
             error = e.message();
             return false;
