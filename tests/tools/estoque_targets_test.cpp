@@ -263,6 +263,7 @@ TEST(OrvexEstoqueTargets, LinksOfAnotherUserInASharedFolderAreNotFollowed)
         bool othersLink;
         bool inPrivate;
         bool followed;
+        mode_t folder = 0777; // the shared folder's mode
     } cases[] = {
         {"CSV over another's link to a file", "--csv", "report.csv", "important.conf", true, true, false, false},
         {"PDF over another's link to a file", "--pdf", "r.pdf", "important.conf", true, true, false, false},
@@ -272,10 +273,14 @@ TEST(OrvexEstoqueTargets, LinksOfAnotherUserInASharedFolderAreNotFollowed)
         {"CSV through another's link to a folder", "--csv", "dir", "", true, true, false, false},
         {"CSV over one's own link", "--csv", "mine.csv", "important.conf", true, false, false, true},
         {"CSV over another's link in a private folder", "--csv", "report.csv", "important.conf", true, true, true, true},
+        {"CSV over another's link in a sticky folder", "--csv", "report.csv", "important.conf", true, true, false, false, 01777},
+        {"CSV over another's link in a group-writable folder", "--csv", "report.csv", "important.conf", true, true, false,
+         false, 0770},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         SharedFolders f;
+        ASSERT_EQ(::chmod(QFile::encodeName(f.shared()).constData(), c.folder), 0);
         const QByteArray kept = "key=value\nthe test's own file\n";
         put(f.priv(QStringLiteral("important.conf")), kept, 0600);
         const QString victim = f.priv(QString::fromLatin1(c.points));
