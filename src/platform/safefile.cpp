@@ -214,13 +214,17 @@ void removeStalePartials(int dirFd, const QByteArray &name)
         return;
     readable.release();
     const QByteArray prefix = '.' + name + '.';
+    // Earlier versions staged a workbook in a staging file of the staging
+    // file: "..NAME.PID.X.orvex-partial.PID.Y.orvex-partial".
+    const QByteArray nested = '.' + prefix;
     QByteArrayList stale;
     while (const dirent *e = ::readdir(d)) {
         const QByteArray entry(e->d_name);
-        if (!entry.startsWith(prefix) || !entry.endsWith(kPartialSuffix))
+        if ((!entry.startsWith(prefix) && !entry.startsWith(nested)) || !entry.endsWith(kPartialSuffix))
             continue;
         bool ok = false;
-        const qint64 pid = entry.mid(prefix.size()).split('.').value(0).toLongLong(&ok);
+        const int from = entry.startsWith(nested) ? nested.size() : prefix.size();
+        const qint64 pid = entry.mid(from).split('.').value(0).toLongLong(&ok);
         if (!ok || pid <= 0 || (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
             continue;
         struct stat st {};
