@@ -136,6 +136,12 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
         return usage(err, QStringLiteral("--user is for a server address"));
     removeAbandonedCreations(dir);
     const QFileInfo fi(dir);
+    if (fi.isSymLink()) {
+        err << "orvex-hostdb: " << dir
+            << " is a symbolic link; create makes a new host database only in a new or empty directory\n";
+        err.flush();
+        return 2;
+    }
     if (fi.exists() && (!fi.isDir() || !dirIsEmpty(dir))) {
         err << "orvex-hostdb: " << dir
             << (fi.isDir() ? " is not empty; create makes a new host database only in a new or empty directory\n"

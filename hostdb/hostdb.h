@@ -65,8 +65,9 @@ struct GenerateStats {
 GenerateStats generate(const QString &dir, const Options &opts = {});
 
 // Creates a new host database with the demo data in dir, whole or not at all:
-// dir must not exist or be an empty directory. It is built in a directory
-// beside dir (creatingDirectory) and renamed to dir at the end; on failure that
+// dir must not exist or be an empty directory (not a link). It is built in a
+// directory beside dir that mkdir makes under an unpredictable name
+// (".NAME.creating-PID.RANDOM") and renamed to dir at the end; on failure that
 // directory goes and dir is untouched. A directory left by a creation that was
 // killed is recognised by its name and removed by the next call. prepare, when
 // given, runs first on the directory being built (a role-password file). The
@@ -75,11 +76,10 @@ GenerateStats generate(const QString &dir, const Options &opts = {});
 GenerateStats createDatabase(const QString &dir, const Options &opts,
                              const std::function<void(const QString &buildDir)> &prepare = {});
 
-// The directory createDatabase builds dir in: ".NAME.creating-PID" beside it.
-QString creatingDirectory(const QString &dir);
-
 // Removes what creations of dir that died left beside it (their process is
-// gone); a creation under way is left alone.
+// gone): directories ".NAME.creating-PID.RANDOM" of the running user, walked
+// without following links; a creation under way, a link or another user's
+// directory is left alone.
 void removeAbandonedCreations(const QString &dir);
 
 // A host database on a PostgreSQL server: params is a connection parameter

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -85,18 +86,87 @@ void makePrivateDir(const QString &dir)
 
 const char kCreatingTag[] = ".creating-";
 
-// A directory left by a creation that did not finish: ".NAME.creating-PID"
-// beside the target, PID no longer running (or this process).
+// A directory left by a creation that did not finish:
+// ".NAME.creating-PID.RANDOM" (or ".NAME.creating-PID", as earlier versions
+// named it) beside the target, PID no longer running (or this process).
 bool isStaleTemporary(const QString &entry, const QString &targetName)
 {
     const QString prefix = QLatin1Char('.') + targetName + QLatin1String(kCreatingTag);
     if (!entry.startsWith(prefix))
         return false;
     bool ok = false;
-    const qint64 pid = entry.mid(prefix.size()).toLongLong(&ok);
+    const qint64 pid = entry.mid(prefix.size()).section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
     if (!ok || pid <= 0)
         return false;
     return pid == qint64(::getpid()) || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+}
+
+// Removes name in the folder dirFd and, for a directory, all it holds; a link
+// is removed itself, never followed, and a directory swapped for another
+// between the look and the open is left alone.
+bool removeTree(int dirFd, const QByteArray &name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(dirFd, name.constData(), 0) == 0;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    QByteArrayList entries;
+    while (const dirent *e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            entries << QByteArray(e->d_name);
+    bool ok = true;
+    for (const QByteArray &e : entries)
+        ok = removeTree(::dirfd(d), e) && ok;
+    ::closedir(d);
+    return ok && ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// Removes path's last name from its folder as removeTree does.
+void removeBuilt(const QString &path)
+{
+    const QFileInfo fi(path);
+    const int parent = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    removeTree(parent, QFile::encodeName(fi.fileName()));
+    ::close(parent);
+}
+
+// Makes the directory a creation of target builds in, beside it, under a name
+// nobody can guess beforehand; mkdir makes it or fails, so nothing planted
+// under that name is ever used.
+QString makeCreatingDirectory(const QFileInfo &target)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    auto *rng = QRandomGenerator::system();
+    const QDir parent = target.absoluteDir();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QLatin1Char('.') + target.fileName() + QLatin1String(kCreatingTag)
+                       + QString::number(::getpid()) + QLatin1Char('.');
+        for (int i = 0; i < 12; ++i)
+            name += QLatin1Char(alphabet[rng->bounded(int(sizeof alphabet - 1))]);
+        const QString path = parent.filePath(name);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            throw platform::Exception(QStringLiteral("cannot create the directory %1: %2")
+                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    throw platform::Exception(QStringLiteral("cannot create a directory beside %1").arg(target.filePath()));
 }
 
 } // namespace
@@ -167,22 +237,32 @@ void setStoredRoleHash(const QString &dir, const QString &storedForm)
     st.run();
 }
 
-QString creatingDirectory(const QString &dir)
-{
-    const QFileInfo fi(QDir::cleanPath(QDir(dir).absolutePath()));
-    return fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1String(kCreatingTag)
-                                     + QString::number(::getpid()));
-}
-
 void removeAbandonedCreations(const QString &dir)
 {
     const QFileInfo target(QDir::cleanPath(QDir(dir).absolutePath()));
-    QDir parent = target.absoluteDir();
-    if (target.fileName().isEmpty() || !parent.exists())
+    if (target.fileName().isEmpty())
         return;
-    for (const QString &e : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (isStaleTemporary(e, target.fileName()))
-            QDir(parent.filePath(e)).removeRecursively();
+    const int parent = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    DIR *d = ::fdopendir(parent);
+    if (!d) {
+        ::close(parent);
+        return;
+    }
+    // Only a real directory of this user: what another user planted under
+    // such a name (a link to a directory of theirs or ours) stays as it is.
+    QByteArrayList stale;
+    while (const dirent *e = ::readdir(d)) {
+        struct stat st {};
+        if (isStaleTemporary(QFile::decodeName(e->d_name), target.fileName())
+            && ::fstatat(parent, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && st.st_uid == ::geteuid())
+            stale << QByteArray(e->d_name);
+    }
+    for (const QByteArray &name : stale)
+        removeTree(parent, name);
+    ::closedir(d);
 }
 
 GenerateStats createDatabase(const QString &dir, const Options &opts, const std::function<void(const QString &)> &prepare)
@@ -194,12 +274,14 @@ GenerateStats createDatabase(const QString &dir, const Options &opts, const std:
     if (!QDir().mkpath(parent.path()))
         throw platform::Exception(QStringLiteral("cannot create the directory %1").arg(parent.path()));
     removeAbandonedCreations(dir);
+    if (target.isSymLink())
+        throw platform::Exception(QStringLiteral("%1 is a symbolic link; a new host database is made only in a new "
+                                                 "or empty directory").arg(dir));
     if (target.exists() && (!target.isDir() || !QDir(target.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)))
         throw platform::Exception(QStringLiteral("%1 exists and is not an empty directory").arg(dir));
 
-    const QString tmp = creatingDirectory(dir);
+    const QString tmp = makeCreatingDirectory(target);
     try {
-        makePrivateDir(tmp);
         if (prepare)
             prepare(tmp);
         const GenerateStats st = generate(tmp, opts);
@@ -214,7 +296,7 @@ GenerateStats createDatabase(const QString &dir, const Options &opts, const std:
         }
         return st;
     } catch (...) {
-        QDir(tmp).removeRecursively();
+        removeBuilt(tmp);
         throw;
     }
 }

@@ -150,9 +150,16 @@ QString lxwText(lxw_error e)
 void Workbook::save(const QString &path) const
 {
     SafeFile file(path);
+    write(file);
+    file.commit();
+}
+
+void Workbook::write(SafeFile &file) const
+{
     const QString staging = file.stagingPath();
-    auto fail = [&path](const QString &reason) {
-        throw Exception(SafeFile::cannotWrite(path, reason));
+    const QString path = file.shownName();
+    auto fail = [&path, &staging](QString reason) {
+        throw Exception(SafeFile::cannotWrite(path, reason.replace(staging, path)));
     };
     {
         LxwBook book(QFile::encodeName(staging));
@@ -210,7 +217,6 @@ void Workbook::save(const QString &path) const
         if (e != LXW_NO_ERROR)
             fail(lxwText(e));
     }
-    file.commit();
 }
 
 } // namespace platform

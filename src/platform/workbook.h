@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class SafeFile;
+
 class Sheet {
 public:
     enum class Kind : quint8 { Empty, Number, DateTime, Text };
@@ -83,6 +85,9 @@ public:
     // all), in the Office Open XML format whatever the extension. Throws
     // platform::Exception naming the file.
     void save(const QString &path) const;
+    // Writes it into file's staging file, for a caller that commits the file
+    // itself (with others, once all of them are written).
+    void write(SafeFile &file) const;
 
 private:
     std::vector<std::unique_ptr<Sheet>> m_sheets;

@@ -9,13 +9,22 @@ namespace report {
 void writePdf(Document &doc, const QString &path, const PageCallback &onPage)
 {
     platform::SafeFile file(path);
+    writePdf(doc, file, onPage);
+    file.commit();
+}
+
+void writePdf(Document &doc, platform::SafeFile &file, const PageCallback &onPage)
+{
     QString error;
     const int written = writePdfPages(doc, file.open(), onPage, {}, &error);
-    if (written == kPaintingStopped)
+    if (written == kPaintingStopped || (written < 0 && file.stopped())) {
+        file.discard();
         platform::Abort();
-    if (written < 0)
-        throw platform::Exception(platform::SafeFile::cannotWrite(path, error));
-    file.commit();
+    }
+    if (written < 0) {
+        file.discard();
+        throw platform::Exception(platform::SafeFile::cannotWrite(file.shownName(), error));
+    }
 }
 
 } // namespace report

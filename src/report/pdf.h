@@ -4,6 +4,8 @@
 #include "report/painter.h"
 #include <QString>
 
+namespace platform { class SafeFile; }
+
 namespace report {
 
 // Writes every page (producing them as it goes) to path through
@@ -13,5 +15,7 @@ namespace report {
 // onPage sees every page written; when it says stop, nothing is written and
 // platform::EAbort is thrown.
 void writePdf(Document &doc, const QString &path, const PageCallback &onPage = {});
+// The same into a file already checked, for a caller that commits it itself.
+void writePdf(Document &doc, platform::SafeFile &file, const PageCallback &onPage = {});
 
 } // namespace report

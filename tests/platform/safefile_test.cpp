@@ -164,18 +164,38 @@ TEST(SafeFile, TemporariesOfDeadProcessesAreCleanedAtTheNextWrite)
     const QString dead = dir.filePath(QStringLiteral(".report.pdf.99999999.AbCdEf.orvex-partial"));
     const QString alive = dir.filePath(QStringLiteral(".report.pdf.%1.AbCdEf.orvex-partial").arg(::getpid()));
     const QString other = dir.filePath(QStringLiteral(".other.pdf.99999999.AbCdEf.orvex-partial"));
-    for (const QString &p : {dead, alive, other})
+    // A staging file of a staging file, as earlier versions left them.
+    const QString nested = dir.filePath(QStringLiteral("..report.pdf.99999999.AbCdEf.orvex-partial.99999999.GhIjKl.orvex-partial"));
+    for (const QString &p : {dead, alive, other, nested})
         writeFile(p, "left by a killed run");
+    // Under a dead process's name, what is not this user's own file stays: a
+    // link (and the file behind it), and, when root can make one, another
+    // user's file.
+    const QString kept = dir.filePath(QStringLiteral("kept"));
+    writeFile(kept, "the test's own file");
+    const QString link = dir.filePath(QStringLiteral(".report.pdf.99999998.AbCdEf.orvex-partial"));
+    ASSERT_TRUE(QFile::link(kept, link));
+    const QString foreign = dir.filePath(QStringLiteral(".report.pdf.99999997.AbCdEf.orvex-partial"));
+    writeFile(foreign, "another user's");
+    const bool haveForeign = ::geteuid() == 0 && ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    if (!haveForeign)
+        QFile::remove(foreign);
 
     SafeFile f(target);
     f.open().write("new");
     // While a write is under way its temporary is recognisable by its name.
     const QStringList during = leftovers(dir.path(), {"report.pdf"});
     EXPECT_FALSE(during.contains(QFileInfo(dead).fileName()));
-    EXPECT_EQ(during.filter(QStringLiteral(".orvex-partial")).size(), 3) << during.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(during.contains(QFileInfo(nested).fileName()));
+    EXPECT_EQ(during.filter(QStringLiteral(".orvex-partial")).size(), haveForeign ? 5 : 4)
+        << during.join(QLatin1Char(' ')).toStdString();
     f.commit();
 
     EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_FALSE(QFile::exists(nested));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(kept), "the test's own file");
+    EXPECT_EQ(QFile::exists(foreign), haveForeign);
     EXPECT_TRUE(QFile::exists(alive)) << "a running writer's file is left alone";
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_EQ(readAll(target), "new");

@@ -293,3 +293,75 @@ TEST(Programs, ACreationThatCannotWriteItsFilesLeavesTheDirectoryAsItWas)
         EXPECT_EQ(earlier.readAll(), QByteArray("earlier\n"));
     }
 }
+
+TEST(Programs, ACreationLeavesAloneWhatAnotherUserPlantedBesideIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant files of another user";
+    // In a folder every user may write (not sticky: the kernel protects no
+    // link there), another user plants names a creation of hdb might use.
+    QTemporaryDir base(QStringLiteral("/tmp/files-create-XXXXXX"));
+    const QString shared = base.filePath(QStringLiteral("shared"));
+    const QString victim = base.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(victim));
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    {
+        QFile f(victim + QStringLiteral("/precious"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the test's own file\n");
+    }
+    auto plantLink = [&](const QString &name, bool others) {
+        const QByteArray path = QFile::encodeName(QDir(shared).filePath(name));
+        return ::symlink(QFile::encodeName(victim).constData(), path.constData()) == 0
+               && (!others || ::lchown(path.constData(), 65534, 65534) == 0);
+    };
+    // Dead processes' names: links of another user and of root's own, and
+    // another user's real directory.
+    ASSERT_TRUE(plantLink(QStringLiteral(".hdb.creating-999999999"), true));
+    ASSERT_TRUE(plantLink(QStringLiteral(".hdb.creating-999999998.AAAAAAAAAAAA"), false));
+    const QString theirs = QDir(shared).filePath(QStringLiteral(".hdb.creating-999999997"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    // And the names of the next few thousand processes.
+    QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    const qint64 next = last.readAll().trimmed().toLongLong() + 1;
+    for (qint64 pid = next; pid < next + 3000; ++pid)
+        ASSERT_TRUE(plantLink(QStringLiteral(".hdb.creating-%1").arg(pid), true));
+    const QStringList planted = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    const QString hdb = QDir(shared).filePath(QStringLiteral("hdb"));
+    for (int run = 0; run < 2; ++run) { // the next run does not do it either
+        SCOPED_TRACE(run);
+        const Outcome r = runProgram(kHostDb, {QStringLiteral("create"), run == 0 ? hdb : hdb + QStringLiteral("2"),
+                                               QStringLiteral("--labels"), QStringLiteral("10"),
+                                               QStringLiteral("--role-password"), QStringLiteral("Pw_1")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("precious")});
+        EXPECT_TRUE(QFileInfo(theirs).isDir());
+    }
+    // Nor does the host, which cleans up before it opens a database.
+    const Outcome host = runProgram(kHost, {QStringLiteral("--db"), hdb, QStringLiteral("--library"),
+                                            QStringLiteral("/nonexistent.so")});
+    EXPECT_EQ(host.code, 1) << host.err.toStdString();
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("precious")});
+    QFileInfo made(hdb);
+    EXPECT_TRUE(made.isDir() && !made.isSymLink());
+    EXPECT_TRUE(hostdb::isHostDatabase(hdb));
+    QStringList now = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    now.removeAll(QStringLiteral("hdb"));
+    now.removeAll(QStringLiteral("hdb2"));
+    EXPECT_EQ(now, planted);
+
+    // A target that is itself a link is refused, and nothing is made behind it.
+    ASSERT_TRUE(plantLink(QStringLiteral("linked"), true));
+    const Outcome r = runProgram(kHostDb, {QStringLiteral("create"), QDir(shared).filePath(QStringLiteral("linked")),
+                                           QStringLiteral("--labels"), QStringLiteral("10"),
+                                           QStringLiteral("--role-password"), QStringLiteral("Pw_1")});
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is a symbolic link"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("precious")});
+}

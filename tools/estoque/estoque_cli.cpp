@@ -94,21 +94,6 @@ bool takeValue(const QStringList &args, int &i, QString &value, QString &error)
     return true;
 }
 
-// Writes a target through its staging file; a writer's failure names the
-// target the user gave, not the staging file it has removed.
-template <typename Write>
-void writeStaged(platform::SafeFile &file, const QString &target, Write &&write)
-{
-    const QString staging = file.stagingPath();
-    try {
-        write(staging);
-    } catch (const platform::Exception &e) {
-        if (!e.message().contains(staging))
-            throw;
-        throw platform::Exception(QString(e.message()).replace(staging, target));
-    }
-}
-
 } // namespace
 
 QString usage()
@@ -167,12 +152,23 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
         error = QStringLiteral("--db, --empresa and one of --pdf, --xlsx, --csv are required");
         return false;
     }
-    // A target that cannot be written is refused before any work.
-    for (const QString *target : {&o.pdf, &o.xlsx, &o.csv}) {
+    // A target that cannot be written is refused before any work, and so are
+    // two outputs into one file (one would silently replace the other).
+    std::vector<std::pair<QString, std::unique_ptr<platform::SafeFile>>> targets;
+    const std::pair<const char *, const QString *> outputs[] = {{"--pdf", &o.pdf}, {"--xlsx", &o.xlsx}, {"--csv", &o.csv}};
+    for (const auto &[option, target] : outputs) {
         if (target->isEmpty())
             continue;
         try {
-            platform::SafeFile check(*target);
+            auto check = std::make_unique<platform::SafeFile>(*target);
+            const QString named = QLatin1String(option) + QLatin1Char(' ') + *target;
+            for (const auto &[earlier, file] : targets)
+                if (file->sameTarget(*check)) {
+                    error = QStringLiteral("%1 and %2 are the same file; give each output a file of its own")
+                                .arg(earlier, named);
+                    return false;
+                }
+            targets.emplace_back(named, std::move(check));
         } catch (const platform::Exception &e) {
             error = e.message();
             return false;
@@ -301,8 +297,9 @@ int run(const Options &o, const Hooks &hooks)
     // Every file is staged and all of them take their places at the end, so
     // a stop or a failure leaves none of them written.
     std::vector<std::unique_ptr<platform::SafeFile>> files;
-    auto stage = [&files](const QString &target) {
+    auto stage = [&files, &stopped](const QString &target) {
         files.push_back(std::make_unique<platform::SafeFile>(target));
+        files.back()->setStop(stopped); // a pipe's wait for its reader ends with a stop
         return files.back().get();
     };
     QStringList done;
@@ -314,12 +311,10 @@ int run(const Options &o, const Hooks &hooks)
             // Laid out and written in one pass: each page is given up once
             // written, so memory stays flat over rows read forward only; the
             // number of pages is known only at the end.
-            writeStaged(*file, o.pdf, [&](const QString &staging) {
-                report::writePdf(*doc, staging, [&](int painted) {
-                    if (hooks.progress && painted % 100 == 0)
-                        hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
-                    return !stopped();
-                });
+            report::writePdf(*doc, *file, [&](int painted) {
+                if (hooks.progress && painted % 100 == 0)
+                    hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
+                return !stopped();
             });
             const int pages = doc->pageCount();
             done << QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(pages);
@@ -334,7 +329,7 @@ int run(const Options &o, const Hooks &hooks)
                     hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
                 return stopped();
             });
-            writeStaged(*file, o.xlsx, [&](const QString &staging) { book.save(staging); });
+            book.write(*file);
             done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.xlsx)).arg(rows);
         }
         if (!o.csv.isEmpty()) {
@@ -351,7 +346,10 @@ int run(const Options &o, const Hooks &hooks)
             platform::Abort();
         for (const auto &f : files)
             f->commit();
-    } catch (const platform::EAbort &) {
+    } catch (const platform::Exception &e) {
+        // A write cut short by the stop (a pipe that stopped reading) is a stop.
+        if (!dynamic_cast<const platform::EAbort *>(&e) && !stopped())
+            throw;
         log(QStringLiteral("orvex-estoque: stopped; nothing was written"));
         return Stopped;
     }
