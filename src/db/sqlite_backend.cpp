@@ -3,6 +3,7 @@
 #include "db/sqlite_backend.h"
 #include "db/oracle_functions.h"
 #include "db/oracle_translator.h"
+#include <QSet>
 #include "platform/exceptions.h"
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,34 @@ namespace db::sqlite {
 namespace {
 
 std::mutex g_mutex;
+
+// The longest text or blob a connection makes or takes: far above a company's
+// logo (the host keeps small bitmaps of some tens of kilobytes) and far below
+// what would exhaust a desktop's memory.
+constexpr int kMaxValueBytes = 32 * 1024 * 1024;
+
+// The embedded database's own functions the translator emits or the stored
+// code's statements call; with the functions registered on the connection
+// (the ORA_ ones and the stored code) these are all a statement may call.
+const QSet<QString> &coreFunctions()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("abs"), QStringLiteral("coalesce"), QStringLiteral("ifnull"), QStringLiteral("nullif"),
+        QStringLiteral("like"), QStringLiteral("instr"), QStringLiteral("length"), QStringLiteral("lower"),
+        QStringLiteral("upper"), QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("trim"),
+        QStringLiteral("substr"), QStringLiteral("replace"), QStringLiteral("round"), QStringLiteral("max"),
+        QStringLiteral("min"), QStringLiteral("avg"), QStringLiteral("count"), QStringLiteral("sum"),
+        QStringLiteral("row_number"), QStringLiteral("rank"), QStringLiteral("dense_rank"),
+        QStringLiteral("percent_rank"), QStringLiteral("cume_dist"), QStringLiteral("ntile"), QStringLiteral("lag"),
+        QStringLiteral("lead"), QStringLiteral("first_value"), QStringLiteral("last_value"),
+        QStringLiteral("nth_value"), QStringLiteral("sign"), QStringLiteral("power"), QStringLiteral("sqrt"),
+        QStringLiteral("exp"), QStringLiteral("ln"), QStringLiteral("log"), QStringLiteral("sin"),
+        QStringLiteral("cos"), QStringLiteral("tan"), QStringLiteral("asin"), QStringLiteral("acos"),
+        QStringLiteral("atan"), QStringLiteral("atan2"), QStringLiteral("sinh"), QStringLiteral("cosh"),
+        QStringLiteral("tanh"), QStringLiteral("soundex"),
+    };
+    return names;
+}
 std::vector<ConnectionInitializer> &initializers()
 {
     static std::vector<ConnectionInitializer> list;
@@ -88,6 +117,19 @@ QString oracleErrorText(const QString &dbText)
         return QStringLiteral("ORA-16000: database open for read-only access"); // files or directory not writable
     if (dbText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
         return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    // A value past the connection's length limit (see kMaxValueBytes).
+    if (dbText.startsWith(QLatin1String("string or blob too big")))
+        return QStringLiteral("ORA-01489: result of string concatenation is too long");
+    // The authorizer's refusals (see authorize).
+    if (dbText.startsWith(QLatin1String("not authorized to use function: ")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("not authorized to use function: ").toUpper()));
+    if (dbText.startsWith(QLatin1String("access to ")) && dbText.endsWith(QLatin1String(" is prohibited")))
+        return QStringLiteral("ORA-00942: table or view does not exist");
+    // Expressions nested deeper than the engine's parser takes.
+    if (dbText == QLatin1String("parser stack overflow"))
+        return QStringLiteral("ORA-00036: maximum number of recursive SQL levels exceeded");
+    if (dbText == QLatin1String("not authorized"))
+        return QStringLiteral("ORA-01031: insufficient privileges");
     return {};
 }
 
@@ -148,6 +190,14 @@ public:
             if (m_types[size_t(i)] == FieldType::Unknown && size_t(i) < hints.size())
                 m_types[size_t(i)] = hints[size_t(i)];
         }
+        if (hasRow) {
+            try {
+                checkDates();
+            } catch (...) {
+                sqlite3_finalize(stmt); // never left behind: it would keep the connection open
+                throw;
+            }
+        }
     }
     ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
 
@@ -164,8 +214,10 @@ public:
         if (m_done)
             return false;
         const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
+        if (rc == SQLITE_ROW) {
+            checkDates();
             return true;
+        }
         m_done = true;
         check(rc, sqlite3_db_handle(m_stmt), m_statement);
         return false;
@@ -192,6 +244,22 @@ public:
         }
         default:
             return {};
+        }
+    }
+
+    // A DATE outside Oracle's years (arithmetic past 9999) is Oracle's error,
+    // never a date the caller reads.
+    void checkDates() const
+    {
+        for (size_t i = 0; i < m_types.size(); ++i) {
+            if (m_types[i] != FieldType::DateTime)
+                continue;
+            const int type = sqlite3_column_type(m_stmt, int(i));
+            if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && !oracleDateInRange(sqlite3_column_double(m_stmt, int(i)))) {
+                const QString text = QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+                const QString stmt = redactSecrets(m_statement.trimmed());
+                throw EDatabaseError(text + QLatin1Char('\n') + stmt, text, stmt);
+            }
         }
     }
 
@@ -223,6 +291,77 @@ public:
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
 
     sqlite3 *handle() const { return m_db; }
+
+    // The connection's own statements (its catalog reads, its set-up) pass the
+    // authorizer; what callers run is held to Oracle's names.
+    struct Internal {
+        SqliteConnection &c;
+        explicit Internal(SqliteConnection &conn) : c(conn) { ++c.m_internal; }
+        ~Internal() { --c.m_internal; }
+    };
+
+    // Installs the authorizer: from now on a statement calls only functions
+    // registered on the connection (the ORA_ ones, the stored code) and the
+    // few of the engine's own on coreFunctions(), and reads no pragma table
+    // and no virtual table of a schema file.
+    void restrict()
+    {
+        Internal internal(*this);
+        sqlite3_stmt *stmt = nullptr;
+        const char *sql = "SELECT name FROM pragma_function_list WHERE builtin = 0";
+        check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db, QString::fromLatin1(sql));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            m_functions.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+        sqlite3_finalize(stmt);
+        m_functions.unite(coreFunctions());
+        sqlite3_set_authorizer(m_db, &SqliteConnection::authorize, this);
+    }
+
+    // The virtual tables a schema file holds (a host database has none: one
+    // is planted) are refused by the authorizer.
+    void findVirtualTables(const QString &schema)
+    {
+        Internal internal(*this);
+        const QString sql = QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type = 'table' AND rootpage = 0")
+                                .arg(QString(schema).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        sqlite3_stmt *stmt = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr), m_db, sql);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            m_virtualTables.insert(schema.toUpper() + QLatin1Char('.')
+                                   + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toUpper());
+        sqlite3_finalize(stmt);
+    }
+
+    static int authorize(void *self, int action, const char *a1, const char *a2, const char *dbName, const char *)
+    {
+        auto *c = static_cast<SqliteConnection *>(self);
+        if (c->m_internal > 0)
+            return SQLITE_OK;
+        auto name = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+        switch (action) {
+        case SQLITE_FUNCTION:
+            return c->m_functions.contains(name(a2).toLower()) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_PRAGMA:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+        case SQLITE_ANALYZE:
+            return SQLITE_DENY;
+        case SQLITE_READ:
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE: {
+            const QString table = name(a1).toUpper();
+            if (table.startsWith(QLatin1String("PRAGMA_")) || table.startsWith(QLatin1String("JSON_"))
+                || c->m_virtualTables.contains(name(dbName).toUpper() + QLatin1Char('.') + table))
+                return SQLITE_DENY;
+            return SQLITE_OK;
+        }
+        default:
+            return SQLITE_OK;
+        }
+    }
     Translation translation(const QString &sql) { return translate(sql, &m_sessionTables, m_lookup); }
 
     // The declared columns of a table or view for the translator's type
@@ -230,6 +369,7 @@ public:
     // is no query). A session table names the connection's private copy.
     const TableColumns *columnsOf(const QString &schema, const QString &table)
     {
+        Internal internal(*this);
         const QString key = schema + QLatin1Char('.') + table;
         auto it = m_columns.find(key);
         if (it != m_columns.end())
@@ -289,6 +429,7 @@ public:
     // schemas), or empty when table is no view.
     QString viewSql(const QString &schema, const QString &table)
     {
+        Internal internal(*this);
         const QString sql = schema.isEmpty()
                                 ? QStringLiteral("SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND upper(name) = upper(?1)"
                                                  " UNION ALL SELECT sql FROM sqlite_master WHERE type = 'view' AND upper(name) = upper(?1)")
@@ -372,6 +513,7 @@ public:
 
     void exec(const char *sql, const QString &forError)
     {
+        Internal internal(*this);
         check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, forError.isEmpty() ? QString::fromUtf8(sql) : forError);
     }
 
@@ -398,6 +540,7 @@ public:
                                  dbText, probe, sqlite3_extended_errcode(m_db));
         }
         check(probeRc, m_db, QStringLiteral("%1 -- %2").arg(probe, file));
+        findVirtualTables(schema);
         // Reports scan a million labels through indexes: read pages through a
         // memory map instead of one system call per page, and keep more of them.
         const QByteArray pragmas = QStringLiteral("PRAGMA \"%1\".mmap_size = 1073741824; PRAGMA \"%1\".cache_size = -16384;")
@@ -511,6 +654,9 @@ private:
     std::map<QString, std::unique_ptr<TableColumns>> m_columns; // nullptr: no such table
     SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     qint64 m_changes = 0;
+    int m_internal = 0;              // Internal guards open
+    QSet<QString> m_functions;       // lower case: what the authorizer lets a statement call
+    QSet<QString> m_virtualTables;   // SCHEMA.TABLE, upper case
 };
 
 } // namespace
@@ -568,6 +714,14 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     // "x" is an identifier, never a string, as in Oracle.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // What a host database never needs stays off: an FTS3 tokenizer given by
+    // address, writes to the schema tables and other means of corrupting a
+    // file (the creation, which writes the schema, has its own connections).
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // No single value longer than this, whatever makes it.
+    sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     if (sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, -1) < files.size())
         throw EDatabaseError(QStringLiteral("The host database directory '%1' holds more schemas than can be attached").arg(dir));
     for (const QFileInfo &f : files)
@@ -594,6 +748,7 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     for (const ConnectionInitializer &init : inits)
         init(raw, info.absoluteFilePath(), params);
     conn->findSessionTables(sessionTables);
+    conn->restrict();
     return conn;
 }
 
