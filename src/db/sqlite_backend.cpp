@@ -292,21 +292,12 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
-    // The connection's own statements (its catalog reads, its set-up) pass the
-    // authorizer; what callers run is held to Oracle's names.
-    struct Internal {
-        SqliteConnection &c;
-        explicit Internal(SqliteConnection &conn) : c(conn) { ++c.m_internal; }
-        ~Internal() { --c.m_internal; }
-    };
-
-    // Installs the authorizer: from now on a statement calls only functions
+    // Installs the authorizer: from now on a caller's statement calls only functions
     // registered on the connection (the ORA_ ones, the stored code) and the
     // few of the engine's own on coreFunctions(), and reads no pragma table
     // and no virtual table of a schema file.
     void restrict()
     {
-        Internal internal(*this);
         sqlite3_stmt *stmt = nullptr;
         const char *sql = "SELECT name FROM pragma_function_list WHERE builtin = 0";
         check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db, QString::fromLatin1(sql));
@@ -321,7 +312,6 @@ public:
     // is planted) are refused by the authorizer.
     void findVirtualTables(const QString &schema)
     {
-        Internal internal(*this);
         const QString sql = QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type = 'table' AND rootpage = 0")
                                 .arg(QString(schema).replace(QLatin1Char('"'), QLatin1String("\"\"")));
         sqlite3_stmt *stmt = nullptr;
@@ -335,7 +325,7 @@ public:
     static int authorize(void *self, int action, const char *a1, const char *a2, const char *dbName, const char *)
     {
         auto *c = static_cast<SqliteConnection *>(self);
-        if (c->m_internal > 0)
+        if (!c->m_checking)
             return SQLITE_OK;
         auto name = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
         switch (action) {
@@ -369,7 +359,6 @@ public:
     // is no query). A session table names the connection's private copy.
     const TableColumns *columnsOf(const QString &schema, const QString &table)
     {
-        Internal internal(*this);
         const QString key = schema + QLatin1Char('.') + table;
         auto it = m_columns.find(key);
         if (it != m_columns.end())
@@ -429,7 +418,6 @@ public:
     // schemas), or empty when table is no view.
     QString viewSql(const QString &schema, const QString &table)
     {
-        Internal internal(*this);
         const QString sql = schema.isEmpty()
                                 ? QStringLiteral("SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND upper(name) = upper(?1)"
                                                  " UNION ALL SELECT sql FROM sqlite_master WHERE type = 'view' AND upper(name) = upper(?1)")
@@ -468,7 +456,13 @@ public:
             while (tail < end) {
                 sqlite3_stmt *stmt = nullptr;
                 const char *next = nullptr;
-                check(sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next), m_db, sqlText);
+                // The authorizer holds what callers run to Oracle's names; the
+                // connection's own statements and those of trusted code on its
+                // handle (stored code, tests) are not held.
+                m_checking = true;
+                const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
+                m_checking = false;
+                check(rc, m_db, sqlText);
                 tail = next;
                 if (!stmt)
                     continue; // blanks or a lone ';'
@@ -513,7 +507,6 @@ public:
 
     void exec(const char *sql, const QString &forError)
     {
-        Internal internal(*this);
         check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, forError.isEmpty() ? QString::fromUtf8(sql) : forError);
     }
 
@@ -654,7 +647,7 @@ private:
     std::map<QString, std::unique_ptr<TableColumns>> m_columns; // nullptr: no such table
     SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     qint64 m_changes = 0;
-    int m_internal = 0;              // Internal guards open
+    bool m_checking = false;         // a caller's statement is being prepared
     QSet<QString> m_functions;       // lower case: what the authorizer lets a statement call
     QSet<QString> m_virtualTables;   // SCHEMA.TABLE, upper case
 };
