@@ -130,7 +130,7 @@ $f$;
 -- 1.5E-70 (15 significant digits, as the embedded backend's).
 CREATE OR REPLACE FUNCTION orvex_ora.ora_scientific(n numeric) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
   SELECT CAST(trim_scale(round(n OPERATOR(pg_catalog./) power(10::numeric, e), 14)) AS text)
-         || 'E' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(CAST(abs(e) AS text), 2, '0')
+         || 'E' || CASE WHEN e < 0 THEN '-' ELSE '+' END || CASE WHEN abs(e) < 10 THEN '0' ELSE '' END || CAST(abs(e) AS text)
   FROM (SELECT CAST(floor(log(abs(n))) AS integer) AS e) x
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_number_text(n numeric, nls text) RETURNS text

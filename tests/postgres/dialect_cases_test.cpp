@@ -393,14 +393,16 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT LENGTH(LPAD('x', 2000000000)), LENGTH(RPAD('x', 5000, 'é')), LENGTH(RPAD(NOME, 4001, '*')) "
          "FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "4000|2000|4000", nullptr},
         {"SELECT LISTAGG(RPAD(NOME, 1500, '*'), ',') WITHIN GROUP (ORDER BY ID) FROM ORVEX_VEN.ITEM", {}, "ORA-01489", nullptr},
-        {"SELECT LENGTH(LISTAGG(RPAD(NOME, 1332, '*'), ',') WITHIN GROUP (ORDER BY ID)) FROM ORVEX_VEN.ITEM", {}, "3998",
+        {"SELECT LENGTH(LISTAGG(RPAD(NOME, 1332, '*'), ',') WITHIN GROUP (ORDER BY ID)) FROM ORVEX_VEN.ITEM WHERE ID < 4", {},
+         "3998",
          nullptr},
         // DECODE of a computed subject (evaluated once): nested, NULL matching NULL.
-        {"SELECT DECODE(DECODE(MOD(ID, 2), 0, 'par', 1, 'impar'), 'par', 2, 'impar', 1, 0) FROM ORVEX_VEN.ITEM ORDER BY ID",
+        {"SELECT DECODE(DECODE(MOD(ID, 2), 0, 'par', 1, 'impar'), 'par', 2, 'impar', 1, 0) FROM ORVEX_VEN.ITEM WHERE ID < 4 ORDER BY ID",
          {}, "1;2;1", nullptr},
-        {"SELECT DECODE(NULLIF(ID, 2), NULL, 'none', 1, 'one', 'other') FROM ORVEX_VEN.ITEM ORDER BY ID", {},
+        {"SELECT DECODE(NULLIF(ID, 2), NULL, 'none', 1, 'one', 'other') FROM ORVEX_VEN.ITEM WHERE ID < 4 ORDER BY ID", {},
          "one;none;other", nullptr},
-        {"SELECT DECODE(UPPER(NOME), 'BETA', 'b', 'GAMA', 'g') FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "NULL;b;g", nullptr},
+        {"SELECT DECODE(UPPER(NOME), 'BETA', 'b', 'GAMA', 'g') FROM ORVEX_VEN.ITEM WHERE ID < 4 ORDER BY ID", {},
+         "NULL;b;g", nullptr},
         // The session's NLS settings.
         {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY' NLS_NUMERIC_CHARACTERS = ',.'", {}, "", nullptr},
         {"SELECT 'D:' || DATA, 'N:' || PRECO, TO_NUMBER('2,5') FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "D:01/03/2024|N:10,5|2.5",
