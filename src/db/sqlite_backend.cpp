@@ -552,39 +552,43 @@ private:
         Value value(int) const override { return {}; }
     };
 
-    void bindValue(sqlite3_stmt *stmt, int i, const Value &v)
+    // A value the engine cannot take (longer than kMaxValueBytes) fails the
+    // statement: left unbound it would be stored as NULL.
+    void bindValue(sqlite3_stmt *stmt, int i, const Value &v, const QString &sqlText)
     {
+        int rc = SQLITE_OK;
         switch (v.type()) {
         case FieldType::String: {
             const QByteArray b = v.asString().toUtf8();
             if (b.isEmpty())
-                sqlite3_bind_null(stmt, i); // Oracle keeps no empty text
+                rc = sqlite3_bind_null(stmt, i); // Oracle keeps no empty text
             else
-                sqlite3_bind_text(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
         case FieldType::Integer:
-            sqlite3_bind_int64(stmt, i, v.asInteger());
+            rc = sqlite3_bind_int64(stmt, i, v.asInteger());
             break;
         case FieldType::Float: {
             const double d = v.asFloat();
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-                sqlite3_bind_int64(stmt, i, qint64(d));
+                rc = sqlite3_bind_int64(stmt, i, qint64(d));
             else
-                sqlite3_bind_double(stmt, i, d);
+                rc = sqlite3_bind_double(stmt, i, d);
             break;
         }
         case FieldType::DateTime:
-            sqlite3_bind_double(stmt, i, v.asDateTime());
+            rc = sqlite3_bind_double(stmt, i, v.asDateTime());
             break;
         case FieldType::Blob: {
             const QByteArray b = v.asBlob();
-            sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default:
-            sqlite3_bind_null(stmt, i);
+            rc = sqlite3_bind_null(stmt, i);
         }
+        check(rc, m_db, sqlText);
     }
 
     std::unique_ptr<Cursor> run(sqlite3_stmt *stmt, const std::vector<Value> &params, const QString &sqlText,
@@ -597,7 +601,7 @@ private:
         // connection from ever closing.
         try {
             for (int i = 1; i <= n; ++i)
-                bindValue(stmt, i, params[size_t(i - 1)]);
+                bindValue(stmt, i, params[size_t(i - 1)], sqlText);
             if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
                 sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
             for (int i = 1; count > kParamDateSlot && i <= std::min(n, kMaxParamDateSlots); ++i)

@@ -84,6 +84,38 @@ TEST_F(OracleLimits, TextResultsStopAtOraclesSizes)
               "ORA-01704: string literal too long");
 }
 
+// A value past the engine's length limit fails as a whole: left unbound it was
+// stored as NULL. A logo many times the host's own still goes in.
+TEST_F(OracleLimits, AValuePastTheEnginesLimitFailsInsteadOfBecomingNull)
+{
+    const struct {
+        int bytes;
+        const char *error; // empty: stored whole
+    } cases[] = {
+        {1024 * 1024, ""},
+        {33 * 1024 * 1024, "ORA-01489: result of string concatenation is too long"},
+    };
+    db::Query create;
+    create.setSql({QStringLiteral("create table orvex.imagem (id number(4), dados blob)")});
+    ASSERT_NO_THROW(create.execSQL());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        db::Query insert;
+        insert.setSql({QStringLiteral("insert into orvex.imagem (id, dados) values (:id, :dados)")});
+        insert.paramByName(QStringLiteral("id")).setValue(db::Value::fromInteger(c.bytes));
+        insert.paramByName(QStringLiteral("dados")).setValue(db::Value::fromBlob(QByteArray(c.bytes, 'x')));
+        QString error;
+        try {
+            insert.execSQL();
+        } catch (const platform::EDatabaseError &e) {
+            error = e.databaseText();
+        }
+        EXPECT_EQ(error.toStdString(), c.error);
+        const QString stored = firstValue(QStringLiteral("select count(*) from orvex.imagem where id = %1").arg(c.bytes));
+        EXPECT_EQ(stored.toStdString(), *c.error ? "0" : "1");
+    }
+}
+
 // What the engine would compute with no end: numbers past NUMBER's range and
 // dates past Oracle's years are Oracle's errors, not infinities or year 10240.
 TEST_F(OracleLimits, NumbersAndDatesOutsideOraclesRangesFail)
