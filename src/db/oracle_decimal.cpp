@@ -221,20 +221,13 @@ void arithmetic(sqlite3_context *ctx, sqlite3_value **argv, Op op)
         return;
     }
     const double u = sqlite3_value_double(a), w = sqlite3_value_double(b);
-    switch (op) {
-    case Op::Add:
-        sqlite3_result_double(ctx, u + w);
-        break;
-    case Op::Sub:
-        sqlite3_result_double(ctx, u - w);
-        break;
-    case Op::Mul:
-        sqlite3_result_double(ctx, u * w);
-        break;
-    case Op::Div:
-        sqlite3_result_double(ctx, u / w);
-        break;
-    }
+    const double v = op == Op::Add ? u + w : op == Op::Sub ? u - w : op == Op::Mul ? u * w : u / w;
+    // NUMBER holds magnitudes below 1E+126: past them Oracle overflows, never
+    // an infinity.
+    if (!std::isfinite(v) || std::fabs(v) >= 1e126)
+        sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
+    else
+        sqlite3_result_double(ctx, v);
 }
 
 void oraAdd(sqlite3_context *ctx, int, sqlite3_value **argv) { arithmetic(ctx, argv, Op::Add); }

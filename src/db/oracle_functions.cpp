@@ -80,6 +80,16 @@ double joinDays(qint64 day, int h, int mi, int s)
     return day >= 0 ? double(day) + frac : double(day) - frac;
 }
 
+// Oracle's DATE holds years -4713 to 9999 (no year 0): day numbers from
+// 4713 BC January 1 up to, not including, 10000-01-01.
+bool dateInRange(double days)
+{
+    static const double first = double(daysFromCivil(-4712, 1, 1));
+    static const double end = double(daysFromCivil(10000, 1, 1));
+    return days >= first && days < end;
+}
+constexpr const char *kYearRange = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
+
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int monthDays(int y, int m)
 {
@@ -395,6 +405,15 @@ bool parseNumber(const char *s, int n, double &out, bool &integral)
     return true;
 }
 
+// NUMBER holds magnitudes below 1E+126; beyond is Oracle's numeric overflow.
+bool numberOverflow(sqlite3_context *ctx, double v)
+{
+    if (std::isfinite(v) && std::fabs(v) < 1e126)
+        return false;
+    sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
+    return true;
+}
+
 // The numeric value of an argument; text must be a number (ORA-01722).
 bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
@@ -414,6 +433,27 @@ bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
         return false;
     }
     }
+}
+
+// A DATE argument (its day number) inside Oracle's years (ORA-01841).
+bool dateArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
+{
+    if (!numberArg(ctx, v, out))
+        return false;
+    if (dateInRange(out))
+        return true;
+    sqlite3_result_error(ctx, kYearRange, -1);
+    return false;
+}
+
+void resultDate(sqlite3_context *ctx, double days)
+{
+    if (!dateInRange(days))
+        sqlite3_result_error(ctx, kYearRange, -1);
+    else if (isIntegral(days))
+        sqlite3_result_int64(ctx, qint64(days));
+    else
+        sqlite3_result_double(ctx, days);
 }
 
 double roundHalfAway(double x, int places)
@@ -450,6 +490,8 @@ double truncPlaces(double x, int places)
 
 } // namespace
 
+bool oracleDateInRange(double days) { return dateInRange(days); }
+
 void appendOracleNumber(std::string &out, double v)
 {
     if (isIntegral(v)) {
@@ -481,6 +523,20 @@ void appendOracleNumber(std::string &out, double v)
     if (neg)
         out += '-';
     const int intDigits = exp + 1;
+    // Past 64 characters Oracle writes a number in scientific notation (its
+    // TM9 rule): 1E+126, 1.5E-70.
+    const size_t fixedWidth = intDigits <= 0 ? size_t(1 - intDigits) + digits.size() : std::max(size_t(intDigits), digits.size() + 1);
+    if (fixedWidth > 64) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
+        char e[8];
+        const int n = std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        out.append(e, size_t(n));
+        return;
+    }
     if (intDigits <= 0) {
         out += '.';
         out.append(size_t(-intDigits), '0');
@@ -619,6 +675,20 @@ namespace {
 
 // ---- SQLite functions ---------------------------------------------------------
 
+constexpr const char *kTooLong = "ORA-01489: result of string concatenation is too long";
+
+// The longest prefix of s (len bytes) that fits in max bytes without cutting a
+// UTF-8 character.
+int utf8Fit(const char *s, int len, int max)
+{
+    if (len <= max)
+        return len;
+    int n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 thread_local std::string t_buf;
 
 // Text of a value as Oracle converts it to a string (numbers as Oracle writes them).
@@ -672,7 +742,17 @@ void oraConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     thread_local std::string out;
     out.clear();
+    // VARCHAR2 operands give at most kMaxSqlText bytes, as Oracle's || in SQL;
+    // an operand already longer is a CLOB, whose result only the engine's own
+    // value limit bounds.
+    bool clob = false;
+    for (int i = 0; i < argc; ++i)
+        clob = clob || (sqlite3_value_type(argv[i]) == SQLITE_TEXT && sqlite3_value_bytes(argv[i]) > kMaxSqlText);
     for (int i = 0; i < argc; ++i) {
+        if (!clob && out.size() > size_t(kMaxSqlText)) {
+            sqlite3_result_error(ctx, kTooLong, -1);
+            return;
+        }
         switch (sqlite3_value_type(argv[i])) {
         case SQLITE_NULL:
             break;
@@ -698,6 +778,10 @@ void oraConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         default:
             out.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])), size_t(sqlite3_value_bytes(argv[i])));
         }
+    }
+    if (!clob && out.size() > size_t(kMaxSqlText)) {
+        sqlite3_result_error(ctx, kTooLong, -1);
+        return;
     }
     resultText(ctx, out.data(), int(out.size()));
 }
@@ -846,6 +930,10 @@ void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     // A third argument: the session's NLS_NUMERIC_CHARACTERS, for D and G.
     const QString chars = argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_TEXT ? qtext(argv[2]) : QStringLiteral(".,");
+    if (isDateFormat(format) && !dateInRange(d)) {
+        sqlite3_result_error(ctx, kYearRange, -1);
+        return;
+    }
     resultQString(ctx, isDateFormat(format) ? formatOracleDate(d, format) : formatOracleNumber(d, format, chars));
 }
 
@@ -909,7 +997,8 @@ void oraToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
             return;
         }
-        resultNumber(ctx, d);
+        if (!numberOverflow(ctx, d))
+            resultNumber(ctx, d);
     }
     }
 }
@@ -1104,21 +1193,24 @@ void padText(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left)
             return;
         }
     const QString s = qtext(argv[0]);
-    const qint64 n = sqlite3_value_int64(argv[1]);
+    // Oracle's SQL cuts a padded text at what a VARCHAR2 holds, silently.
+    const qint64 n = std::min<qint64>(sqlite3_value_int64(argv[1]), kMaxSqlText);
     const QString padWith = argc > 2 ? qtext(argv[2]) : QStringLiteral(" ");
     if (n <= 0 || padWith.isEmpty()) {
         sqlite3_result_null(ctx);
         return;
     }
     if (s.size() >= n) {
-        resultQString(ctx, s.left(qsizetype(n)));
+        const QByteArray out = s.left(qsizetype(n)).toUtf8();
+        resultText(ctx, out.constData(), utf8Fit(out.constData(), int(out.size()), kMaxSqlText));
         return;
     }
     QString fill;
     while (fill.size() < n - s.size())
         fill += padWith;
     fill.truncate(qsizetype(n - s.size()));
-    resultQString(ctx, left ? fill + s : s + fill);
+    const QByteArray out = (left ? fill + s : s + fill).toUtf8();
+    resultText(ctx, out.constData(), utf8Fit(out.constData(), int(out.size()), kMaxSqlText));
 }
 void oraLpad(sqlite3_context *ctx, int argc, sqlite3_value **argv) { padText(ctx, argc, argv, true); }
 void oraRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv) { padText(ctx, argc, argv, false); }
@@ -1129,15 +1221,22 @@ void oraAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    double d = 0;
-    if (!numberArg(ctx, argv[0], d))
+    double d = 0, add = 0;
+    if (!dateArg(ctx, argv[0], d) || !numberArg(ctx, argv[1], add))
         return;
     const DateParts p = splitDays(d);
-    const qint64 months = qint64(p.y) * 12 + (p.mo - 1) + sqlite3_value_int64(argv[1]);
-    const int y = int(months / 12), m = int(months % 12) + 1;
+    // Past 12 * 15000 months no start date stays inside Oracle's years (and
+    // the month count stays far from overflowing).
+    if (!(std::fabs(add) < 180000.0)) {
+        sqlite3_result_error(ctx, kYearRange, -1);
+        return;
+    }
+    const qint64 months = qint64(p.y) * 12 + (p.mo - 1) + qint64(std::trunc(add));
+    const int y = int(months >= 0 ? months / 12 : (months - 11) / 12);
+    const int m = int(months - qint64(y) * 12) + 1;
     // The last day of a month maps to the last day of the target month.
     const int day = p.d == monthDays(p.y, p.mo) ? monthDays(y, m) : std::min(p.d, monthDays(y, m));
-    resultNumber(ctx, joinDays(daysFromCivil(y, unsigned(m), unsigned(day)), p.h, p.mi, p.s));
+    resultDate(ctx, joinDays(daysFromCivil(y, unsigned(m), unsigned(day)), p.h, p.mi, p.s));
 }
 
 void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1147,10 +1246,10 @@ void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     double d = 0;
-    if (!numberArg(ctx, argv[0], d))
+    if (!dateArg(ctx, argv[0], d))
         return;
     const DateParts p = splitDays(d);
-    resultNumber(ctx, joinDays(daysFromCivil(p.y, unsigned(p.mo), unsigned(monthDays(p.y, p.mo))), p.h, p.mi, p.s));
+    resultDate(ctx, joinDays(daysFromCivil(p.y, unsigned(p.mo), unsigned(monthDays(p.y, p.mo))), p.h, p.mi, p.s));
 }
 
 // ---- session formats (NLS) and more built-ins ---------------------------------
@@ -1184,6 +1283,10 @@ void oraParamText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const int type = sqlite3_value_type(argv[0]);
     if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_int(argv[1]) == 1) {
+        if (!dateInRange(sqlite3_value_double(argv[0]))) {
+            sqlite3_result_error(ctx, kYearRange, -1);
+            return;
+        }
         const QString format = qtext(argv[3]);
         resultQString(ctx, formatOracleDate(sqlite3_value_double(argv[0]),
                                             format.isEmpty() ? QStringLiteral("DD-MON-RR") : format));
@@ -1247,7 +1350,8 @@ void oraToNumberNls(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
         return;
     }
-    resultNumber(ctx, d);
+    if (!numberOverflow(ctx, d))
+        resultNumber(ctx, d);
 }
 
 // GREATEST and LEAST: NULL when any argument is; the first argument's kind
@@ -1319,7 +1423,7 @@ void oraNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     double d = 0;
-    if (!numberArg(ctx, argv[0], d))
+    if (!dateArg(ctx, argv[0], d))
         return;
     static const char *const names[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
     const QString want = qtext(argv[1]).trimmed().toUpper();
@@ -1339,7 +1443,7 @@ void oraNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     int ahead = (target - weekday + 7) % 7;
     if (ahead == 0)
         ahead = 7;
-    resultNumber(ctx, d + ahead);
+    resultDate(ctx, d + ahead);
 }
 
 // EXTRACT(unit FROM date): YEAR, MONTH or DAY of a DATE.
@@ -1373,8 +1477,18 @@ void oraReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     QString s = qtext(argv[0]);
     const QString search = qtext(argv[1]);
-    if (!search.isEmpty())
-        s.replace(search, argc > 2 ? qtext(argv[2]) : QString());
+    const QString by = argc > 2 ? qtext(argv[2]) : QString();
+    if (!search.isEmpty()) {
+        // A text that grows past what a VARCHAR2 holds fails as || does,
+        // before the longer text is made.
+        const qsizetype inBytes = sqlite3_value_bytes(argv[0]);
+        const qint64 grow = qint64(by.toUtf8().size()) - qint64(search.toUtf8().size());
+        if (grow > 0 && inBytes <= kMaxSqlText && inBytes + qint64(s.count(search)) * grow > kMaxSqlText) {
+            sqlite3_result_error(ctx, kTooLong, -1);
+            return;
+        }
+        s.replace(search, by);
+    }
     resultQString(ctx, s);
 }
 
@@ -1406,6 +1520,7 @@ struct ListAggState {
     std::vector<std::pair<std::vector<QVariant>, QString>> items; // sort keys, value
     std::vector<bool> descending;                                 // per key
     QString separator;
+    qint64 bytes = 0; // of the result so far
 };
 struct ListAgg {
     ListAggState *state;
@@ -1435,10 +1550,20 @@ void listAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return; // NULL values are left out
+    // Oracle's LISTAGG gives a VARCHAR2: past its size it fails, and here
+    // before the values pile up.
+    ListAggState &st = *agg->state;
+    int len = 0;
+    textOf(argv[0], len);
+    st.bytes += len + (st.items.empty() ? 0 : st.separator.toUtf8().size());
+    if (st.bytes > kMaxSqlText) {
+        sqlite3_result_error(ctx, kTooLong, -1);
+        return;
+    }
     std::vector<QVariant> keys;
     for (int k = 2; k + 1 < argc; k += 2)
         keys.push_back(sortKey(argv[k]));
-    agg->state->items.emplace_back(std::move(keys), qtext(argv[0]));
+    st.items.emplace_back(std::move(keys), qtext(argv[0]));
 }
 void listAggFinal(sqlite3_context *ctx)
 {
@@ -1473,6 +1598,41 @@ void listAggFinal(sqlite3_context *ctx)
     for (const auto &i : state->items)
         values << i.second;
     resultQString(ctx, values.join(state->separator));
+}
+
+// ORA_DECODE(subject, search1, search2, ...): the place (from 1) of the first
+// search value the subject matches as the engine's IS does (NULL matches
+// NULL, no conversion between numbers and text), or 0. DECODE of a computed
+// subject becomes CASE ORA_DECODE(...) WHEN 1 THEN ..., which evaluates the
+// subject once instead of once per search value.
+bool sameForDecode(sqlite3_value *a, sqlite3_value *b)
+{
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL)
+        return ta == tb;
+    const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    if (na || nb) {
+        if (!na || !nb)
+            return false;
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
+            return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    }
+    if (ta != tb)
+        return false;
+    const void *pa = ta == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+    const void *pb = tb == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+    const int la = sqlite3_value_bytes(a), lb = sqlite3_value_bytes(b);
+    return la == lb && (la == 0 || std::memcmp(pa, pb, size_t(la)) == 0);
+}
+void oraDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (sameForDecode(argv[0], argv[i])) {
+            sqlite3_result_int(ctx, i);
+            return;
+        }
+    sqlite3_result_int(ctx, 0);
 }
 
 // ORA_CONNECT_CHECK(loop, level) in a CONNECT BY walk: 1, or the error of a
@@ -1514,6 +1674,7 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_TO_NUMBER_NLS", 2, oraToNumberNls}, {"ORA_GREATEST", -1, oraGreatest}, {"ORA_LEAST", -1, oraLeast},
         {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween}, {"ORA_NEXT_DAY", 2, oraNextDay}, {"ORA_EXTRACT", 2, oraExtract},
         {"ORA_CONNECT_CHECK", 2, oraConnectCheck}, {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},
+        {"ORA_DECODE", -1, oraDecode},
     };
     for (const Def &d : defs) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc,

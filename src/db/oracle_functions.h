@@ -16,6 +16,11 @@ namespace db::sqlite {
 // ORA_LAST_DAY, ORA_CEIL, ORA_FLOOR on db. All are deterministic.
 // Returns an SQLite result code.
 int registerOracleFunctions(sqlite3 *db);
+// The most bytes a VARCHAR2 value holds in SQL: longer results of || and
+// LISTAGG fail (ORA-01489), LPAD and RPAD are cut to it.
+inline constexpr int kMaxSqlText = 4000;
+// Whether days (since 1899-12-30) is a date inside Oracle's years, -4713 to 9999.
+bool oracleDateInRange(double days);
 
 // A number as Oracle writes it in text: 7 -> "7", 2.5 -> "2.5", 0.5 -> ".5",
 // -0.5 -> "-.5" (up to 15 significant digits).

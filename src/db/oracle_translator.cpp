@@ -13,6 +13,7 @@
 #include "db/oracle_translator.h"
 #include "db/oracle_connect_by.h"
 #include "db/oracle_outer_join.h"
+#include "db/oracle_functions.h"
 #include "db/oracle_tokenizer.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
@@ -54,6 +55,30 @@ const QSet<QString> &keywords()
         QStringLiteral("DATE"), QStringLiteral("CASE"), QStringLiteral("RETURNING"), QStringLiteral("PRIOR"),
     };
     return k;
+}
+
+// Functions of the embedded database that Oracle has not (or has with another
+// meaning): they would reach its internals (FTS3_TOKENIZER, LOAD_EXTENSION)
+// or make values of any size (ZEROBLOB, RANDOMBLOB, PRINTF). The connection's
+// authorizer refuses whatever else is not on its list.
+bool isEngineFunction(const QString &upperName)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("HEX"), QStringLiteral("UNHEX"), QStringLiteral("ZEROBLOB"), QStringLiteral("RANDOMBLOB"),
+        QStringLiteral("RANDOM"), QStringLiteral("PRINTF"), QStringLiteral("FORMAT"), QStringLiteral("LOAD_EXTENSION"),
+        QStringLiteral("CHANGES"), QStringLiteral("TOTAL_CHANGES"), QStringLiteral("LAST_INSERT_ROWID"),
+        QStringLiteral("QUOTE"), QStringLiteral("TYPEOF"), QStringLiteral("UNICODE"),
+        QStringLiteral("GLOB"), QStringLiteral("LIKELY"), QStringLiteral("UNLIKELY"), QStringLiteral("LIKELIHOOD"),
+        QStringLiteral("IIF"), QStringLiteral("GROUP_CONCAT"), QStringLiteral("TOTAL"), QStringLiteral("STRFTIME"),
+        QStringLiteral("JULIANDAY"), QStringLiteral("UNIXEPOCH"), QStringLiteral("DATETIME"), QStringLiteral("TIME"),
+        QStringLiteral("SNIPPET"), QStringLiteral("OFFSETS"), QStringLiteral("MATCHINFO"), QStringLiteral("OPTIMIZE"),
+        QStringLiteral("HIGHLIGHT"), QStringLiteral("BM25"), QStringLiteral("SUBSTRING"),
+    };
+    static const QLatin1String prefixes[] = {QLatin1String("SQLITE_"), QLatin1String("JSON"), QLatin1String("FTS"),
+                                             QLatin1String("RTREE"), QLatin1String("GEOPOLY"), QLatin1String("PRAGMA_")};
+    if (names.contains(upperName))
+        return true;
+    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](QLatin1String p) { return upperName.startsWith(p); });
 }
 
 // Oracle functions served by ORA_<name> SQLite functions.
@@ -670,11 +695,26 @@ private:
         if (a.size() == 1 && name == QLatin1String("TO_NUMBER"))
             return QStringLiteral("ORA_TO_NUMBER_NLS(%1, %2)").arg(a[0], nls("NLS_NUMERIC_CHARACTERS"));
         if (name == QLatin1String("DECODE") && a.size() >= 3) {
+            const qsizetype pairs = (a.size() - 1) / 2;
+            if (a[0].contains(QLatin1Char('('))) {
+                // A computed subject (a call, a nested DECODE) is written once:
+                // repeated per search value, nesting would double it per level.
+                // No parentheses around the CASE: the engine's parser nests
+                // only so deep.
+                QStringList searches{a[0]};
+                for (qsizetype p = 0; p < pairs; ++p)
+                    searches << a[1 + 2 * p];
+                QString s = QStringLiteral("CASE ORA_DECODE(%1)").arg(searches.join(QStringLiteral(", ")));
+                for (qsizetype p = 0; p < pairs; ++p)
+                    s += QStringLiteral(" WHEN %1 THEN %2").arg(p + 1).arg(a[2 + 2 * p]);
+                if ((a.size() - 1) % 2)
+                    s += QStringLiteral(" ELSE ") + a.last();
+                return s + QStringLiteral(" END");
+            }
+            QString s = QStringLiteral("(CASE");
             // NULL matches NULL.
             const QString same = m_pg ? QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN %3")
                                       : QStringLiteral(" WHEN (%1) IS (%2) THEN %3");
-            QString s = QStringLiteral("(CASE");
-            const qsizetype pairs = (a.size() - 1) / 2;
             for (qsizetype p = 0; p < pairs; ++p)
                 s += same.arg(a[0], a[1 + 2 * p], a[2 + 2 * p]);
             if ((a.size() - 1) % 2)
@@ -781,7 +821,7 @@ private:
         const QString separator = a.size() > 1 ? a[1] : QStringLiteral("NULL");
         const int within = nextSig(i, e);
         if (within >= e || !kw(within, "WITHIN"))
-            return m_pg ? QStringLiteral("STRING_AGG(CAST(%1 AS text), COALESCE(%2, ''))").arg(a[0], separator)
+            return m_pg ? QStringLiteral("ORA_LISTAGG_CHECK(STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')))").arg(a[0], separator)
                         : QStringLiteral("ORA_LISTAGG(%1, %2)").arg(a[0], separator);
         const int group = nextSig(within + 1, e);
         const int open = group < e ? nextSig(group + 1, e) : e;
@@ -815,7 +855,7 @@ private:
         }
         i = close < e ? close + 1 : e;
         if (m_pg)
-            return QStringLiteral("STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')%3)").arg(a[0], separator, keys);
+            return QStringLiteral("ORA_LISTAGG_CHECK(STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')%3))").arg(a[0], separator, keys);
         return QStringLiteral("ORA_LISTAGG(%1, %2%3)").arg(a[0], separator, keys);
     }
 
@@ -833,6 +873,8 @@ private:
             const int at = i++;
             if (t.len == 2)
                 return QStringLiteral("NULL");
+            if (text(at).toUtf8().size() - 2 > kMaxSqlText)
+                refuse(QStringLiteral("ORA-01704: string literal too long"));
             if (m_dateText.count(at))
                 return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(text(at), nls("NLS_DATE_FORMAT"));
             // Text in arithmetic is converted as Oracle converts it: '5' + 1 is
@@ -965,12 +1007,21 @@ private:
 
         primary = true;
         i = j + 1;
-        // The embedded database's catalog and pragma tables are no Oracle objects.
-        for (const QString &p : parts)
-            if (p.startsWith(QLatin1String("SQLITE_")) || p.startsWith(QLatin1String("PRAGMA_")))
-                refuse(isCall && !tableName ? QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(p)
-                                            : QStringLiteral("ORA-00942: table or view does not exist"),
-                       p);
+        // The embedded database's catalog, pragma tables and own functions are
+        // no Oracle objects, in whatever case or quotes they are written.
+        for (qsizetype n = 0; n < parts.size(); ++n) {
+            QString bare = parts[n];
+            if (bare.startsWith(QLatin1Char('"')))
+                bare = bare.mid(1, bare.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            bare = bare.toUpper();
+            const bool engineTable = bare.startsWith(QLatin1String("SQLITE_")) || bare.startsWith(QLatin1String("PRAGMA_"))
+                                     || bare == QLatin1String("JSON_EACH") || bare == QLatin1String("JSON_TREE");
+            const bool call = isCall && !tableName && n == parts.size() - 1;
+            if (engineTable || (call && parts.size() == 1 && isEngineFunction(bare)))
+                refuse(call ? QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(bare)
+                            : QStringLiteral("ORA-00942: table or view does not exist"),
+                       bare);
+        }
         if (tableName)
             return sessionMapped(parts).join(QLatin1Char('.'));
         if (single && !isCall) {
@@ -1077,10 +1128,12 @@ private:
     QString arithmetic(char op, const QString &left, const QString &right) const
     {
         const QString l = left.trimmed();
-        // The server's numeric is exact: only its integer division differs.
+        // The server's numeric is exact: only its integer division differs,
+        // and its range (a product or quotient past NUMBER's is ORA-01426).
         if (m_pg)
-            return op == '/' ? QStringLiteral("CAST(%1 AS numeric) / %2").arg(l, right)
-                             : QStringLiteral("%1 %2 %3").arg(l, QString(QLatin1Char(op)), right);
+            return op == '/'   ? QStringLiteral("ORA_NUM(CAST(%1 AS numeric) / %2)").arg(l, right)
+                   : op == '*' ? QStringLiteral("ORA_NUM(%1 * %2)").arg(l, right)
+                               : QStringLiteral("%1 %2 %3").arg(l, QString(QLatin1Char(op)), right);
         switch (op) {
         case '+':
             return QStringLiteral("ORA_ADD(%1, %2)").arg(l, right);

@@ -35,6 +35,41 @@ BEGIN
 END
 $f$;
 
+-- Oracle's limits. ora_raise fails with Oracle's text, typed as the value it
+-- stands for so a CASE arm can call it. NUMBER holds magnitudes below 1E+126
+-- (numeric overflow beyond); DATE the years -4713 to 9999; a VARCHAR2 in SQL
+-- 4000 bytes.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_raise(msg text, typed anyelement) RETURNS anyelement
+  LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN RAISE EXCEPTION '%', msg; END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_num(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN n IS NULL OR abs(n) < 1e126 THEN n ELSE orvex_ora.ora_raise('ORA-01426: numeric overflow', n) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_num(n double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN n IS NULL OR abs(n) < 1e126 THEN n ELSE orvex_ora.ora_raise('ORA-01426: numeric overflow', n) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_num(n integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_num(n bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_date(a timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN a IS NULL OR (a >= timestamp '4713-01-01 00:00:00 BC' AND a < timestamp '10000-01-01 00:00:00') THEN a
+              ELSE orvex_ora.ora_raise('ORA-01841: (full) year must be between -4713 and +9999, and not be 0', a) END $f$;
+-- A number where a date is due: the embedded database's day number (days
+-- since 1899-12-30).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_date(n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN n IS NULL THEN NULL
+              WHEN n >= -2414982 AND n < 2958466
+              THEN timestamp '1899-12-30 00:00:00' OPERATOR(pg_catalog.+) make_interval(secs => CAST(round(n OPERATOR(pg_catalog.*) 86400) AS double precision))
+              ELSE orvex_ora.ora_raise('ORA-01841: (full) year must be between -4713 and +9999, and not be 0', CAST(NULL AS timestamp)) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_cap_bytes(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT left(t, (SELECT max(k) FROM generate_series(0, 4000) k WHERE octet_length(left(t, k)) <= 4000)) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_cap(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN octet_length(t) <= 4000 THEN t ELSE orvex_ora.ora_cap_bytes(t) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_listagg_check(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN octet_length(t) <= 4000 THEN t
+              ELSE orvex_ora.ora_raise('ORA-01489: result of string concatenation is too long', t) END $f$;
+-- DECODE of a computed subject: the place (from 1) of the first search value
+-- the subject matches (NULL matching NULL), or 0; the subject is evaluated once.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_decode(x anycompatible, VARIADIC s anycompatiblearray) RETURNS integer
+  LANGUAGE sql IMMUTABLE AS $f$
+  SELECT coalesce((SELECT min(i) FROM generate_subscripts(s, 1) i WHERE s[i] IS NOT DISTINCT FROM x), 0) $f$;
+
 -- Date arithmetic in days, as Oracle's DATE has it.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_days_between(a timestamp, b timestamp) RETURNS numeric
   LANGUAGE sql IMMUTABLE STRICT AS $f$
@@ -42,7 +77,7 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_days_between(a timestamp, b timestamp) 
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_add_days(a timestamp, n numeric) RETURNS timestamp
   LANGUAGE sql IMMUTABLE STRICT AS $f$
-  SELECT a OPERATOR(pg_catalog.+) make_interval(secs => CAST(round(n OPERATOR(pg_catalog.*) 86400) AS double precision))
+  SELECT orvex_ora.ora_date(a OPERATOR(pg_catalog.+) make_interval(secs => CAST(round(n OPERATOR(pg_catalog.*) 86400) AS double precision)))
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_add_days(n numeric, a timestamp) RETURNS timestamp
   LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT orvex_ora.ora_add_days(a, n) $f$;
@@ -91,9 +126,18 @@ $f$;
 
 -- A number as Oracle writes it without a mask: no trailing zeros, no zero
 -- before the decimal character (.5, -.5), the session's decimal character.
+-- Past 64 characters Oracle writes a number in scientific notation: 1E+126,
+-- 1.5E-70 (15 significant digits, as the embedded backend's).
+CREATE OR REPLACE FUNCTION orvex_ora.ora_scientific(n numeric) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CAST(trim_scale(round(n OPERATOR(pg_catalog./) power(10::numeric, e), 14)) AS text)
+         || 'E' || CASE WHEN e < 0 THEN '-' ELSE '+' END || CASE WHEN abs(e) < 10 THEN '0' ELSE '' END || CAST(abs(e) AS text)
+  FROM (SELECT CAST(floor(log(abs(n))) AS integer) AS e) x
+$f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_number_text(n numeric, nls text) RETURNS text
   LANGUAGE sql IMMUTABLE AS $f$
-  SELECT replace(regexp_replace(CAST(trim_scale(n) AS text), '^(-?)0\.', '\1.'), '.', coalesce(substr(nls, 1, 1), '.'))
+  SELECT replace(CASE WHEN length(CAST(trim_scale(n) AS text)) > 64 THEN orvex_ora.ora_scientific(n)
+                      ELSE regexp_replace(CAST(trim_scale(n) AS text), '^(-?)0\.', '\1.') END,
+                 '.', coalesce(substr(nls, 1, 1), '.'))
 $f$;
 
 -- Oracle's masks on the server's to_char and to_timestamp: RR years, and D and
@@ -141,11 +185,11 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_to_date_nls(a timestamp, m text) RETURN
 -- Text to a number with the session's decimal character (no group separators
 -- without a mask, as Oracle's); anything else is ORA-01722 (the server's 22P02).
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number_nls(s text, nls text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
-  SELECT CAST(trim(translate(s, substr(nls, 1, 1) || '.', '.x')) AS numeric)
+  SELECT orvex_ora.ora_num(CAST(trim(translate(s, substr(nls, 1, 1) || '.', '.x')) AS numeric))
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number_nls(n numeric, nls text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(s text, m text) RETURNS numeric LANGUAGE sql STABLE AS $f$
-  SELECT to_number(s, m)
+  SELECT orvex_ora.ora_num(to_number(s, m))
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(n numeric, m text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT n $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_to_number(s text) RETURNS numeric LANGUAGE sql STABLE AS $f$
@@ -240,11 +284,11 @@ $f$;
 
 -- LPAD/RPAD of texts and numbers; NULL for a NULL argument or an empty result.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_lpad(s text, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql IMMUTABLE AS $f$
-  SELECT NULLIF(lpad(s, CAST(trunc(l) AS integer), f), '') $f$;
+  SELECT NULLIF(orvex_ora.ora_cap(lpad(s, CAST(least(trunc(l), 4000) AS integer), f)), '') $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_lpad(n numeric, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql STABLE AS $f$
   SELECT orvex_ora.ora_lpad(orvex_ora.ora_to_char(n), l, f) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_rpad(s text, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql IMMUTABLE AS $f$
-  SELECT NULLIF(rpad(s, CAST(trunc(l) AS integer), f), '') $f$;
+  SELECT NULLIF(orvex_ora.ora_cap(rpad(s, CAST(least(trunc(l), 4000) AS integer), f)), '') $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_rpad(n numeric, l numeric, f text DEFAULT ' ') RETURNS text LANGUAGE sql STABLE AS $f$
   SELECT orvex_ora.ora_rpad(orvex_ora.ora_to_char(n), l, f) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_length(s text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
@@ -259,11 +303,16 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_last_day(a timestamp) RETURNS timestamp
   SELECT date_trunc('month', a) OPERATOR(pg_catalog.+) interval '1 month' OPERATOR(pg_catalog.-) interval '1 day'
          OPERATOR(pg_catalog.+) CAST(a AS time)
 $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_last_day(n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT orvex_ora.ora_last_day(orvex_ora.ora_date(n)) $f$;
+-- Past 12 * 15000 months no date stays inside Oracle's years.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_add_months(a timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
-  SELECT CASE WHEN date_trunc('day', a) = date_trunc('day', orvex_ora.ora_last_day(a))
+  SELECT orvex_ora.ora_date(CASE WHEN abs(n) >= 180000
+              THEN orvex_ora.ora_raise('ORA-01841: (full) year must be between -4713 and +9999, and not be 0', a)
+              WHEN date_trunc('day', a) = date_trunc('day', orvex_ora.ora_last_day(a))
               THEN orvex_ora.ora_last_day(date_trunc('month', a) OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)))
                    OPERATOR(pg_catalog.-) date_trunc('day', a) OPERATOR(pg_catalog.+) a
-              ELSE a OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)) END
+              ELSE a OPERATOR(pg_catalog.+) make_interval(months => CAST(trunc(n) AS integer)) END)
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_next_day(a timestamp, d text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE

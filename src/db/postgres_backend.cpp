@@ -180,6 +180,12 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
         return QStringLiteral("ORA-01476: divisor is equal to zero");
     if (sqlstate == QLatin1String("22P02"))
         return QStringLiteral("ORA-01722: invalid number");
+    if (sqlstate == QLatin1String("22003")) // a number past its type's range
+        return QStringLiteral("ORA-01426: numeric overflow");
+    if (sqlstate == QLatin1String("22008")) // a date or interval past the server's range
+        return QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    if (sqlstate == QLatin1String("54000")) // a value past the server's size limit
+        return QStringLiteral("ORA-01489: result of string concatenation is too long");
     if (sqlstate == QLatin1String("22001"))
         return QStringLiteral("ORA-12899: value too large for column");
     if (sqlstate == QLatin1String("42601")) {

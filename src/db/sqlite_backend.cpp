@@ -3,6 +3,7 @@
 #include "db/sqlite_backend.h"
 #include "db/oracle_functions.h"
 #include "db/oracle_translator.h"
+#include <QSet>
 #include "platform/exceptions.h"
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,34 @@ namespace db::sqlite {
 namespace {
 
 std::mutex g_mutex;
+
+// The longest text or blob a connection makes or takes: far above a company's
+// logo (the host keeps small bitmaps of some tens of kilobytes) and far below
+// what would exhaust a desktop's memory.
+constexpr int kMaxValueBytes = 32 * 1024 * 1024;
+
+// The embedded database's own functions the translator emits or the stored
+// code's statements call; with the functions registered on the connection
+// (the ORA_ ones and the stored code) these are all a statement may call.
+const QSet<QString> &coreFunctions()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("abs"), QStringLiteral("coalesce"), QStringLiteral("ifnull"), QStringLiteral("nullif"),
+        QStringLiteral("like"), QStringLiteral("instr"), QStringLiteral("length"), QStringLiteral("lower"),
+        QStringLiteral("upper"), QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("trim"),
+        QStringLiteral("substr"), QStringLiteral("replace"), QStringLiteral("round"), QStringLiteral("max"),
+        QStringLiteral("min"), QStringLiteral("avg"), QStringLiteral("count"), QStringLiteral("sum"),
+        QStringLiteral("row_number"), QStringLiteral("rank"), QStringLiteral("dense_rank"),
+        QStringLiteral("percent_rank"), QStringLiteral("cume_dist"), QStringLiteral("ntile"), QStringLiteral("lag"),
+        QStringLiteral("lead"), QStringLiteral("first_value"), QStringLiteral("last_value"),
+        QStringLiteral("nth_value"), QStringLiteral("sign"), QStringLiteral("power"), QStringLiteral("sqrt"),
+        QStringLiteral("exp"), QStringLiteral("ln"), QStringLiteral("log"), QStringLiteral("sin"),
+        QStringLiteral("cos"), QStringLiteral("tan"), QStringLiteral("asin"), QStringLiteral("acos"),
+        QStringLiteral("atan"), QStringLiteral("atan2"), QStringLiteral("sinh"), QStringLiteral("cosh"),
+        QStringLiteral("tanh"), QStringLiteral("soundex"),
+    };
+    return names;
+}
 std::vector<ConnectionInitializer> &initializers()
 {
     static std::vector<ConnectionInitializer> list;
@@ -88,6 +117,19 @@ QString oracleErrorText(const QString &dbText)
         return QStringLiteral("ORA-16000: database open for read-only access"); // files or directory not writable
     if (dbText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
         return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    // A value past the connection's length limit (see kMaxValueBytes).
+    if (dbText.startsWith(QLatin1String("string or blob too big")))
+        return QStringLiteral("ORA-01489: result of string concatenation is too long");
+    // The authorizer's refusals (see authorize).
+    if (dbText.startsWith(QLatin1String("not authorized to use function: ")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("not authorized to use function: ").toUpper()));
+    if (dbText.startsWith(QLatin1String("access to ")) && dbText.endsWith(QLatin1String(" is prohibited")))
+        return QStringLiteral("ORA-00942: table or view does not exist");
+    // Expressions nested deeper than the engine's parser takes.
+    if (dbText == QLatin1String("parser stack overflow"))
+        return QStringLiteral("ORA-00036: maximum number of recursive SQL levels exceeded");
+    if (dbText == QLatin1String("not authorized"))
+        return QStringLiteral("ORA-01031: insufficient privileges");
     return {};
 }
 
@@ -148,6 +190,14 @@ public:
             if (m_types[size_t(i)] == FieldType::Unknown && size_t(i) < hints.size())
                 m_types[size_t(i)] = hints[size_t(i)];
         }
+        if (hasRow) {
+            try {
+                checkDates();
+            } catch (...) {
+                sqlite3_finalize(stmt); // never left behind: it would keep the connection open
+                throw;
+            }
+        }
     }
     ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
 
@@ -164,8 +214,10 @@ public:
         if (m_done)
             return false;
         const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
+        if (rc == SQLITE_ROW) {
+            checkDates();
             return true;
+        }
         m_done = true;
         check(rc, sqlite3_db_handle(m_stmt), m_statement);
         return false;
@@ -192,6 +244,22 @@ public:
         }
         default:
             return {};
+        }
+    }
+
+    // A DATE outside Oracle's years (arithmetic past 9999) is Oracle's error,
+    // never a date the caller reads.
+    void checkDates() const
+    {
+        for (size_t i = 0; i < m_types.size(); ++i) {
+            if (m_types[i] != FieldType::DateTime)
+                continue;
+            const int type = sqlite3_column_type(m_stmt, int(i));
+            if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && !oracleDateInRange(sqlite3_column_double(m_stmt, int(i)))) {
+                const QString text = QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+                const QString stmt = redactSecrets(m_statement.trimmed());
+                throw EDatabaseError(text + QLatin1Char('\n') + stmt, text, stmt);
+            }
         }
     }
 
@@ -223,6 +291,67 @@ public:
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
 
     sqlite3 *handle() const { return m_db; }
+
+    // Installs the authorizer: from now on a caller's statement calls only functions
+    // registered on the connection (the ORA_ ones, the stored code) and the
+    // few of the engine's own on coreFunctions(), and reads no pragma table
+    // and no virtual table of a schema file.
+    void restrict()
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const char *sql = "SELECT name FROM pragma_function_list WHERE builtin = 0";
+        check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), m_db, QString::fromLatin1(sql));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            m_functions.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+        sqlite3_finalize(stmt);
+        m_functions.unite(coreFunctions());
+        sqlite3_set_authorizer(m_db, &SqliteConnection::authorize, this);
+    }
+
+    // The virtual tables a schema file holds (a host database has none: one
+    // is planted) are refused by the authorizer.
+    void findVirtualTables(const QString &schema)
+    {
+        const QString sql = QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type = 'table' AND rootpage = 0")
+                                .arg(QString(schema).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        sqlite3_stmt *stmt = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr), m_db, sql);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            m_virtualTables.insert(schema.toUpper() + QLatin1Char('.')
+                                   + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toUpper());
+        sqlite3_finalize(stmt);
+    }
+
+    static int authorize(void *self, int action, const char *a1, const char *a2, const char *dbName, const char *)
+    {
+        auto *c = static_cast<SqliteConnection *>(self);
+        if (!c->m_checking)
+            return SQLITE_OK;
+        auto name = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+        switch (action) {
+        case SQLITE_FUNCTION:
+            return c->m_functions.contains(name(a2).toLower()) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_PRAGMA:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+        case SQLITE_ANALYZE:
+            return SQLITE_DENY;
+        case SQLITE_READ:
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE: {
+            const QString table = name(a1).toUpper();
+            if (table.startsWith(QLatin1String("PRAGMA_")) || table.startsWith(QLatin1String("JSON_"))
+                || c->m_virtualTables.contains(name(dbName).toUpper() + QLatin1Char('.') + table))
+                return SQLITE_DENY;
+            return SQLITE_OK;
+        }
+        default:
+            return SQLITE_OK;
+        }
+    }
     Translation translation(const QString &sql) { return translate(sql, &m_sessionTables, m_lookup); }
 
     // The declared columns of a table or view for the translator's type
@@ -327,7 +456,13 @@ public:
             while (tail < end) {
                 sqlite3_stmt *stmt = nullptr;
                 const char *next = nullptr;
-                check(sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next), m_db, sqlText);
+                // The authorizer holds what callers run to Oracle's names; the
+                // connection's own statements and those of trusted code on its
+                // handle (stored code, tests) are not held.
+                m_checking = true;
+                const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
+                m_checking = false;
+                check(rc, m_db, sqlText);
                 tail = next;
                 if (!stmt)
                     continue; // blanks or a lone ';'
@@ -398,6 +533,7 @@ public:
                                  dbText, probe, sqlite3_extended_errcode(m_db));
         }
         check(probeRc, m_db, QStringLiteral("%1 -- %2").arg(probe, file));
+        findVirtualTables(schema);
         // Reports scan a million labels through indexes: read pages through a
         // memory map instead of one system call per page, and keep more of them.
         const QByteArray pragmas = QStringLiteral("PRAGMA \"%1\".mmap_size = 1073741824; PRAGMA \"%1\".cache_size = -16384;")
@@ -416,39 +552,43 @@ private:
         Value value(int) const override { return {}; }
     };
 
-    void bindValue(sqlite3_stmt *stmt, int i, const Value &v)
+    // A value the engine cannot take (longer than kMaxValueBytes) fails the
+    // statement: left unbound it would be stored as NULL.
+    void bindValue(sqlite3_stmt *stmt, int i, const Value &v, const QString &sqlText)
     {
+        int rc = SQLITE_OK;
         switch (v.type()) {
         case FieldType::String: {
             const QByteArray b = v.asString().toUtf8();
             if (b.isEmpty())
-                sqlite3_bind_null(stmt, i); // Oracle keeps no empty text
+                rc = sqlite3_bind_null(stmt, i); // Oracle keeps no empty text
             else
-                sqlite3_bind_text(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
         case FieldType::Integer:
-            sqlite3_bind_int64(stmt, i, v.asInteger());
+            rc = sqlite3_bind_int64(stmt, i, v.asInteger());
             break;
         case FieldType::Float: {
             const double d = v.asFloat();
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-                sqlite3_bind_int64(stmt, i, qint64(d));
+                rc = sqlite3_bind_int64(stmt, i, qint64(d));
             else
-                sqlite3_bind_double(stmt, i, d);
+                rc = sqlite3_bind_double(stmt, i, d);
             break;
         }
         case FieldType::DateTime:
-            sqlite3_bind_double(stmt, i, v.asDateTime());
+            rc = sqlite3_bind_double(stmt, i, v.asDateTime());
             break;
         case FieldType::Blob: {
             const QByteArray b = v.asBlob();
-            sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default:
-            sqlite3_bind_null(stmt, i);
+            rc = sqlite3_bind_null(stmt, i);
         }
+        check(rc, m_db, sqlText);
     }
 
     std::unique_ptr<Cursor> run(sqlite3_stmt *stmt, const std::vector<Value> &params, const QString &sqlText,
@@ -461,7 +601,7 @@ private:
         // connection from ever closing.
         try {
             for (int i = 1; i <= n; ++i)
-                bindValue(stmt, i, params[size_t(i - 1)]);
+                bindValue(stmt, i, params[size_t(i - 1)], sqlText);
             if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
                 sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
             for (int i = 1; count > kParamDateSlot && i <= std::min(n, kMaxParamDateSlots); ++i)
@@ -511,6 +651,9 @@ private:
     std::map<QString, std::unique_ptr<TableColumns>> m_columns; // nullptr: no such table
     SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     qint64 m_changes = 0;
+    bool m_checking = false;         // a caller's statement is being prepared
+    QSet<QString> m_functions;       // lower case: what the authorizer lets a statement call
+    QSet<QString> m_virtualTables;   // SCHEMA.TABLE, upper case
 };
 
 } // namespace
@@ -568,6 +711,14 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     // "x" is an identifier, never a string, as in Oracle.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // What a host database never needs stays off: an FTS3 tokenizer given by
+    // address, writes to the schema tables and other means of corrupting a
+    // file (the creation, which writes the schema, has its own connections).
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // No single value longer than this, whatever makes it.
+    sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     if (sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, -1) < files.size())
         throw EDatabaseError(QStringLiteral("The host database directory '%1' holds more schemas than can be attached").arg(dir));
     for (const QFileInfo &f : files)
@@ -594,6 +745,7 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     for (const ConnectionInitializer &init : inits)
         init(raw, info.absoluteFilePath(), params);
     conn->findSessionTables(sessionTables);
+    conn->restrict();
     return conn;
 }
 

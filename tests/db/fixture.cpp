@@ -37,6 +37,14 @@ struct SessionState {
 
 SessionState *state(sqlite3_context *ctx) { return static_cast<SessionState *>(sqlite3_user_data(ctx)); }
 
+// STORAGE_CLASS(x): how a value reached the engine (integer, real, text ...),
+// for tests of binding; the engine's own typeof is out of a statement's reach.
+void storageClass(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    static const char *const names[] = {"", "integer", "real", "text", "blob", "null"};
+    sqlite3_result_text(ctx, names[sqlite3_value_type(argv[0])], -1, SQLITE_STATIC);
+}
+
 void getEmpresa(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int64(ctx, state(ctx)->company); }
 void setEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -101,6 +109,7 @@ void installStoredCode()
         sqlite3_create_function_v2(db, "ORVEX__PERMISSAO_EMPRESA", 1, flags | SQLITE_DETERMINISTIC, nullptr, permissao,
                                    nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "ORA_SET_ROLE", 2, flags, nullptr, setRole, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "STORAGE_CLASS", 1, flags, nullptr, storageClass, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "ORVEX__PKG_ERRO__MENSAGEM_ERRO", 1, flags, nullptr, mensagemErro, nullptr, nullptr,
                                    nullptr);
         sqlite3_create_function_v2(db, "ORVEX_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, flags, nullptr,

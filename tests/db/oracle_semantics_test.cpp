@@ -168,7 +168,7 @@ TEST_F(OracleSemantics, ServerClockCarriesWholeSeconds)
 TEST_F(OracleSemantics, EmptyBoundTextIsNullAndIntegralFloatsBindAsIntegers)
 {
     db::Query q;
-    q.setSql({QStringLiteral("select nvl(:t, 'null') t, typeof(:f) f, :f || '' g, typeof(:h) h from dual")});
+    q.setSql({QStringLiteral("select nvl(:t, 'null') t, storage_class(:f) f, :f || '' g, storage_class(:h) h from dual")});
     q.paramByName("t").setAsString(QString());
     q.paramByName("f").setAsFloat(3.0);
     q.paramByName("h").setAsFloat(2.5);

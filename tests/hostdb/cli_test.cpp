@@ -41,6 +41,11 @@ TEST(HostDbCli, CellsAreWrittenAsOracleWritesThem)
         {db::Value::fromFloat(0.1 + 0.2), ".3"},
         {db::Value::fromFloat(1.0 / 3), ".333333333333333"},
         {db::Value::fromFloat(-1234567.125), "-1234567.125"},
+        // Past what a double holds of the digits: zeros, then Oracle's scientific
+        // notation past 64 characters, never binary noise.
+        {db::Value::fromFloat(1e20), "100000000000000000000"},
+        {db::Value::fromFloat(1e126), "1E+126"},
+        {db::Value::fromFloat(-2.5e100), "-2.5E+100"},
         {db::Value(), ""},
         {db::Value::fromDateTime(day(2024, 2, 29)), "29/02/2024"},
         {db::Value::fromDateTime(day(2024, 2, 29) + 0.5 + 1.0 / 86400), "29/02/2024 12:00:01"},
