@@ -27,6 +27,14 @@
 // - Transactions and savepoints are plain statements (BEGIN, COMMIT, SAVEPOINT ...).
 // - Server errors become EDatabaseError with Oracle's code and text where the
 //   meaning is the same, the server's text in parentheses after it.
+// - A lost connection (the server process ended, the server restarted) fails
+//   the statement or cursor that meets it with ORA-03113; the next statement
+//   connects again (libpq's address, host lists included) and restores the
+//   session: the set-up above, the session's custom settings (a dotted name,
+//   as the current company) and the rows of its own tables as they stood after
+//   the last statement that could change them, then the last SET ROLE. After
+//   a loss inside a transaction, whose work is gone, every statement fails
+//   with ORA-03113 until a ROLLBACK. (Oracle-dialect connections only.)
 #include "db/connection.h"
 #include <functional>
 
