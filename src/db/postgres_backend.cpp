@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <libpq-fe.h>
 #include <optional>
@@ -21,6 +22,7 @@ namespace db {
 
 namespace postgres {
 std::vector<ConnectionInitializer> &initializers();
+QStringList registeredSessionSettings();
 }
 
 using platform::EDatabaseError;
@@ -719,8 +721,8 @@ void PostgresConnection::Impl::setUp()
     // What the initializers ran was translated before the session tables were known.
     translations.clear();
     columns.clear();
-    // What a reconnect brings back: the session's custom settings (dotted
-    // names, as orvex.empresa) and the rows of its own tables.
+    // What a reconnect brings back: the registered session settings (as
+    // orvex.empresa) and the rows of the session's own tables.
     snapshotTables.clear();
     snapshotQuery.clear();
     if (oracle) {
@@ -734,8 +736,12 @@ void PostgresConnection::Impl::setUp()
         if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK)
             for (int i = 0; i < PQntuples(t.get()); ++i)
                 snapshotTables << utf8(PQgetvalue(t.get(), i, 0));
-        snapshotQuery = QStringLiteral("SELECT (SELECT coalesce(json_object_agg(name, setting), '{}') FROM pg_catalog.pg_settings"
-                                       " WHERE name LIKE '%.%' AND source = 'session')::text");
+        QStringList settings;
+        for (QString name : postgres::registeredSessionSettings())
+            settings << QLatin1Char('\'') + name.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        snapshotQuery = QStringLiteral("SELECT (SELECT coalesce(json_object_agg(n, pg_catalog.current_setting(n, true)), '{}')"
+                                       " FROM unnest(ARRAY[%1]::text[]) AS u(n) WHERE pg_catalog.current_setting(n, true) IS NOT NULL)::text")
+                            .arg(settings.join(QLatin1Char(',')));
         for (const QString &table : std::as_const(snapshotTables))
             snapshotQuery += QStringLiteral(", (SELECT coalesce(json_agg(t), '[]') FROM pg_temp.%1 t)::text").arg(quoteIdent(table));
     }
@@ -816,10 +822,12 @@ void PostgresConnection::Impl::ensureConnected(const QString &sqlText)
 {
     if (!oracle)
         return;
-    // A server that ended the session since the last statement has said so,
-    // or closed the socket: read that without waiting, before sending anything.
-    if (!active && !needsSetUp && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE)
-        PQconsumeInput(conn);
+    // A server that ended the session since the last statement has said so
+    // and closed the socket: read that without waiting, before sending
+    // anything (the second read meets the end after the farewell message).
+    if (!active && !needsSetUp && PQtransactionStatus(conn) == PQTRANS_IDLE)
+        for (int i = 0; i < 2 && PQstatus(conn) == CONNECTION_OK; ++i)
+            PQconsumeInput(conn);
     if (PQstatus(conn) == CONNECTION_OK && !needsSetUp)
         return;
     if (PQstatus(conn) == CONNECTION_BAD && inTransaction) {
@@ -1131,6 +1139,28 @@ std::vector<ConnectionInitializer> &initializers()
 }
 
 void addConnectionInitializer(ConnectionInitializer init) { initializers().push_back(std::move(init)); }
+
+namespace {
+std::mutex g_settingsMutex;
+QStringList &sessionSettings()
+{
+    static QStringList names;
+    return names;
+}
+} // namespace
+
+void registerSessionSetting(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    if (!sessionSettings().contains(name.trimmed()))
+        sessionSettings() << name.trimmed();
+}
+
+QStringList registeredSessionSettings()
+{
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    return sessionSettings();
+}
 
 pg_conn *nativeHandle(Connection *c)
 {

@@ -18,7 +18,6 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
-#include <libpq-fe.h>
 
 namespace {
 
@@ -81,7 +80,7 @@ protected:
                       .asString(),
                   QStringLiteral("true"));
     }
-    void terminate(db::Connection &c) { terminate(PQbackendPID(db::postgres::nativeHandle(&c))); }
+    int backendPid(db::Connection &c) { return int(scalar(c, QStringLiteral("SELECT pg_backend_pid() FROM DUAL")).asInteger()); }
 };
 
 TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
@@ -106,7 +105,7 @@ TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
         sessionRow(*c, "*BDE*LANGUAGE");
         const QString before = sessionState(*c);
         ASSERT_EQ(before, QStringLiteral("2 05/03/2024 1 1"));
-        const int firstPid = PQbackendPID(db::postgres::nativeHandle(c.get()));
+        const int firstPid = backendPid(*c);
         switch (k.loss) {
         case Loss::CursorOpen: {
             // Far more rows than the socket holds: the server is still sending.
@@ -114,7 +113,7 @@ TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
                                                  " FROM ORVEX_PCP.LOTE_ENTRADA A, ORVEX_PCP.LOTE_ENTRADA B"),
                                   {});
             ASSERT_TRUE(cur->next());
-            terminate(*c);
+            terminate(firstPid);
             EXPECT_EQ(lostCode([&] {
                           while (cur->next()) {
                           }
@@ -123,7 +122,7 @@ TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
             break;
         }
         case Loss::BetweenStatements:
-            terminate(*c);
+            terminate(firstPid);
             break;
         case Loss::ClusterRestart:
             ASSERT_EQ(pgtest::restartCluster().toStdString(), "");
@@ -132,7 +131,7 @@ TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
         case Loss::InTransaction:
             db::postgres::executeScript(c.get(), QStringLiteral("BEGIN"));
             sessionRow(*c, "*BDE*LOST");
-            terminate(*c);
+            terminate(firstPid);
             // The transaction's work is gone: nothing runs on as if it were not.
             EXPECT_EQ(lostCode([&] { sessionState(*c); }), 3113);
             EXPECT_EQ(lostCode([&] { sessionRow(*c, "*BDE*AFTER"); }), 3113);
@@ -140,7 +139,7 @@ TEST_F(LostConnection, TheNextStatementConnectsAgainWithTheSessionAsItWas)
             break;
         }
         EXPECT_EQ(sessionState(*c), before);
-        EXPECT_NE(PQbackendPID(db::postgres::nativeHandle(c.get())), firstPid);
+        EXPECT_NE(backendPid(*c), firstPid);
         // The connection reads and writes as before.
         EXPECT_GT(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM ORVEX_PCP.LOTE_ENTRADA")).asInteger(), 0);
         sessionRow(*c, "*BDE*NEXT");
@@ -170,7 +169,7 @@ TEST_F(LostConnection, AReportWhoseServerProcessEndsMidReadExitsNonZeroWithNothi
     // The report's statement under way; the program held still, so that the
     // server blocks writing rows to it: the cursor is open with rows to come.
     const qint64 backend = poll(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ?1 AND state = 'active'"
-                                               " AND query ILIKE '%lote_entrada%' AND pid <> pg_backend_pid()"),
+                                               " AND backend_type = 'client backend' AND query ILIKE '%lote_entrada%' AND pid <> pg_backend_pid()"),
                                 {Value::fromString(dbName)});
     ASSERT_NE(backend, 0) << "the report's statement was never seen running";
     ::kill(pid_t(p.processId()), SIGSTOP);

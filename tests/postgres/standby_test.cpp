@@ -73,7 +73,7 @@ TEST_F(Standby, ReportsAndTheWindowsStatementsReadAsOnThePrimaryAndWritesAreRefu
     hostdb::createOnServer(serverParams(), demo(3000));
     pgtest::ExtraCluster standby(pgtest::cluster().dir);
     ASSERT_EQ(standby.failure.toStdString(), "");
-    const QString onStandby = QStringLiteral("host=%1 dbname=%2").arg(standby.socket, dbName);
+    const QString onStandby = QStringLiteral("host=%1 dbname=%2 user=orvex_test").arg(standby.socket, dbName);
     {
         auto replica = db::connect(QStringLiteral("ORACLE"), params(onStandby, standby.password, true));
         ASSERT_TRUE(pgtest::caughtUp(*conn, *replica));
@@ -84,7 +84,7 @@ TEST_F(Standby, ReportsAndTheWindowsStatementsReadAsOnThePrimaryAndWritesAreRefu
         SCOPED_TRACE(layout);
         const QStringList more = qstrcmp(layout, "synthetic") == 0 ? QStringList{"--sintetico"} : QStringList{};
         const QString a = tmp.filePath(QStringLiteral("primary.csv")), b = tmp.filePath(QStringLiteral("standby.csv"));
-        const pgtest::Outcome p = pgtest::runProgram(pgtest::estoqueProgram(), estoqueArgs(address(), a) + more, standby.password);
+        const pgtest::Outcome p = pgtest::runProgram(pgtest::estoqueProgram(), estoqueArgs(address() + QStringLiteral(" user=orvex_test"), a) + more, standby.password);
         ASSERT_EQ(p.code, 0) << p.err.toStdString();
         const pgtest::Outcome s = pgtest::runProgram(
             pgtest::estoqueProgram(), estoqueArgs(onStandby, b) + more + QStringList{"--pdf", tmp.filePath("standby.pdf")},
