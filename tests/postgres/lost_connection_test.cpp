@@ -15,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <functional>
 
@@ -158,22 +157,23 @@ TEST_F(LostConnection, AReportWhoseServerProcessEndsMidReadExitsNonZeroWithNothi
                                        "01/01/2000", "--ate", "31/12/2099", "--pdf", pdf, "--csv", csv});
     ASSERT_TRUE(p.waitForStarted());
     const auto poll = [&](const QString &sql, const std::vector<Value> &params) {
-        for (QDeadlineTimer deadline(60000); !deadline.hasExpired(); QThread::msleep(2)) {
+        for (QDeadlineTimer deadline(60000); !deadline.hasExpired();) {
             if (const qint64 v = scalar(*conn, sql, params).asInteger())
                 return v;
-            if (p.state() == QProcess::NotRunning)
+            if (p.waitForFinished(2))
                 break;
         }
         return qint64(0);
     };
-    // The report's statement under way; the program held still, so that the
-    // server blocks writing rows to it: the cursor is open with rows to come.
+    // The report's statement under way (by its first column: the server
+    // keeps only the start of a long text); the program held still, so that
+    // the server blocks writing rows to it: the cursor is open with rows to come.
     const qint64 backend = poll(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ?1 AND state = 'active'"
-                                               " AND backend_type = 'client backend' AND query ILIKE '%lote_entrada%' AND pid <> pg_backend_pid()"),
+                                               " AND backend_type = 'client backend' AND query ILIKE '%tmp.codigo_linha%'"),
                                 {Value::fromString(dbName)});
     ASSERT_NE(backend, 0) << "the report's statement was never seen running";
     ::kill(pid_t(p.processId()), SIGSTOP);
-    EXPECT_NE(poll(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?1 AND wait_event = 'ClientWrite'"),
+    ASSERT_NE(poll(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?1 AND wait_event = 'ClientWrite'"),
                    {Value::fromInteger(backend)}),
               0);
     terminate(int(backend));
