@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <functional>
 
@@ -165,17 +166,17 @@ TEST_F(LostConnection, AReportWhoseServerProcessEndsMidReadExitsNonZeroWithNothi
         }
         return qint64(0);
     };
-    // The report's statement under way (by its first column: the server
-    // keeps only the start of a long text); the program held still, so that
-    // the server blocks writing rows to it: the cursor is open with rows to come.
-    const qint64 backend = poll(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ?1 AND state = 'active'"
-                                               " AND backend_type = 'client backend' AND query ILIKE '%tmp.codigo_linha%'"),
-                                {Value::fromString(dbName)});
-    ASSERT_NE(backend, 0) << "the report's statement was never seen running";
+    // The report's statement (known by its first column: the server keeps
+    // only the start of a long text) with the server waiting to write rows to
+    // the program, which lays pages out slower than they come; the program
+    // then held still: its cursor is open with rows to come.
+    const QString blocked = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ?1 AND wait_event = 'ClientWrite'"
+                                           " AND backend_type = 'client backend' AND query ILIKE '%tmp.codigo_linha%'");
+    const qint64 backend = poll(blocked, {Value::fromString(dbName)});
+    ASSERT_NE(backend, 0) << "the report's statement was never seen sending rows";
     ::kill(pid_t(p.processId()), SIGSTOP);
-    ASSERT_NE(poll(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?1 AND wait_event = 'ClientWrite'"),
-                   {Value::fromInteger(backend)}),
-              0);
+    QThread::msleep(200);
+    EXPECT_EQ(poll(blocked, {Value::fromString(dbName)}), backend);
     terminate(int(backend));
     ::kill(pid_t(p.processId()), SIGCONT);
     const pgtest::Outcome r = pgtest::finish(p);
