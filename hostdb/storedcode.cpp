@@ -11,6 +11,7 @@
 #include "hostdb/password.h"
 
 #include "db/connection.h"
+#include "db/postgres_backend.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 
@@ -365,6 +366,8 @@ void registerStoredCode()
             if (f.dotted)
                 db::sqlite::registerStoredName(QString::fromLatin1(f.dotted));
         db::sqlite::registerSessionTable(QStringLiteral("ORVEX.ORVEX_SESSION"));
+        // The session's current company on a server (ORVEX.PKG_ORVEX.SET_EMPRESA).
+        db::postgres::registerSessionSetting(QStringLiteral("orvex.empresa"));
         db::sqlite::addConnectionInitializer(install);
         // On a server the stored code and the session set-up are the
         // database's own (server_storedcode.cpp, orvex_ora.on_logon()).

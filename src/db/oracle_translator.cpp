@@ -234,9 +234,12 @@ private:
     QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
 
     // The session's formats, read once per statement from the connection's
-    // NLS_SESSION_PARAMETERS (the engine makes it on every connection).
+    // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
+    // server's standby takes no table: ORA_NLS gives Oracle's default there).
     QString nls(const char *parameter) const
     {
+        if (m_pg)
+            return QStringLiteral("(SELECT ORA_NLS('%1'))").arg(QLatin1String(parameter));
         return QStringLiteral("(SELECT VALUE FROM %1.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%2')")
             .arg(tempSchema(), QLatin1String(parameter));
     }

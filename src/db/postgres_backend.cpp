@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <libpq-fe.h>
 #include <optional>
@@ -22,6 +23,7 @@ namespace db {
 
 namespace postgres {
 std::vector<ConnectionInitializer> &initializers();
+QStringList registeredSessionSettings();
 }
 
 using platform::EDatabaseError;
@@ -44,6 +46,11 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 QString utf8(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
+
+QString quoteIdent(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 
 // The password values a server name carries, as written and as libpq decodes
 // them: URI user info, a URI query key that decodes to "password" (pass%77ord
@@ -421,6 +428,30 @@ struct PostgresConnection::Impl {
     std::deque<QString> statementOrder;
     quint64 statementCounter = 0;
 
+    PostgresConnection *self = nullptr;
+    QStringList params; // the connection's parameter list, less its password (for the initializers)
+    // A lost connection is made again on the next statement, with the session
+    // as it was: the set-up, then what the snapshot of the session's own state
+    // (custom settings, session tables) held after the last change, then the
+    // last SET ROLE. Not after a loss inside a transaction: its work is gone,
+    // so every statement fails as the loss did until the caller rolls back.
+    bool inTransaction = false; // a transaction was open when the statement began
+    bool lostInTransaction = false;
+    bool needsSetUp = false;    // reconnected, the set-up not (yet) done
+    QString snapshotQuery;      // reads the state below: one row, JSON texts
+    QStringList snapshotTables; // pg_temp tables of the session
+    QByteArray snapshotSettings; // {"name": "value", ...}
+    std::vector<QByteArray> snapshotRows; // per table, a JSON array of its rows
+    std::optional<std::pair<QString, std::vector<Value>>> roleStatement;
+
+    void setUp();
+    void noteTransaction();
+    void ensureConnected(const QString &sqlText);
+    void reconnect(const QString &sqlText);
+    void takeSnapshot();
+    void restoreSnapshot(const QStringList &tables, const std::vector<QByteArray> &rows, const QByteArray &settings);
+    std::unique_ptr<Cursor> executeOracle(const QString &sqlText, const std::vector<Value> &params);
+
     // The prepared statement's name; empty with the server's answer in failure.
     QByteArray prepared(const QString &key, const QString &text, const std::vector<Oid> &types, Result *failure);
     void forget(const QString &key);
@@ -551,6 +582,7 @@ private:
             }
         }
         drain(conn);
+        m_owner->noteTransaction();
     }
 
     [[noreturn]] void rethrow()
@@ -662,78 +694,240 @@ PostgresConnection::PostgresConnection(const QString &serverName, const QStringL
         throw EDatabaseError(QStringLiteral("%1 (%2)\n%3").arg(oracle, own, maskPasswords(postgres::redactedServerName(serverName), secrets)),
                              oracle, {}, oracleNumber(oracle));
     }
-    // The server's notices (NOTICE, WARNING) are no errors and no business of
-    // the host's standard error.
-    PQsetNoticeProcessor(d->conn, [](void *, const char *) {}, nullptr);
-    // Date-times as the reader expects them, whatever the server's defaults.
-    Result r(PQexec(d->conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        throwResultError(r.get(), d->conn, QStringLiteral("SET DateStyle = ISO, YMD"));
+    d->self = this;
     d->oracle = paramValue(params, QStringLiteral("SQL DIALECT")).trimmed().compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) != 0;
+    for (const QString &line : params)
+        if (paramValue({line}, QStringLiteral("PASSWORD")).isNull())
+            d->params << line;
     try {
-        if (d->oracle) {
-            // The compatibility schema's functions and operators come before the
-            // server's own (its date arithmetic is Oracle's), and the session's
-            // NLS settings live in a table of the connection's own.
-            d->exec("DO $$ BEGIN IF to_regnamespace('orvex_ora') IS NOT NULL THEN"
-                    " PERFORM set_config('search_path', 'orvex_ora, pg_catalog, ' || current_setting('search_path'), false);"
-                    " END IF; END $$",
-                    {});
-            // A server that takes no writes (a standby) refuses the table: the
-            // connection still opens for what needs no session formats.
-            Result nls(PQexec(d->conn,
-                              "CREATE TEMP TABLE IF NOT EXISTS nls_session_parameters (parameter varchar(30) PRIMARY KEY,"
-                              " value varchar(64));"
-                              "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
-                              " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'),"
-                              " ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING"));
-            // The database's own set-up of a session, as a logon trigger would
-            // run it: orvex_ora.on_logon() makes the session's tables and names
-            // them (SCHEMA.TABLE) for the translation. Whoever connects gets it,
-            // the module's own connection as much as a host's.
-            Result hook(PQexec(d->conn, "SELECT to_regprocedure('orvex_ora.on_logon()') IS NOT NULL"));
-            if (hook && PQresultStatus(hook.get()) == PGRES_TUPLES_OK && PQntuples(hook.get()) == 1
-                && PQgetvalue(hook.get(), 0, 0)[0] == 't') {
-                Result made(PQexec(d->conn, "SELECT * FROM orvex_ora.on_logon()"));
-                if (!made || PQresultStatus(made.get()) != PGRES_TUPLES_OK)
-                    throwResultError(made.get(), d->conn, QStringLiteral("SELECT * FROM orvex_ora.on_logon()"));
-                for (int i = 0; i < PQntuples(made.get()); ++i)
-                    d->sessionTables.insert(QString::fromUtf8(PQgetvalue(made.get(), i, 0)).trimmed().toUpper());
-            }
-        }
-        for (const postgres::ConnectionInitializer &init : postgres::initializers())
-            init(*this, params);
-        // The registered session tables the initializers made for this connection
-        // (those the logon function named are known already): one round trip.
-        if (d->oracle) {
-            QStringList unknown;
-            for (const QString &dotted : sqlite::registeredSessionTables())
-                if (!d->sessionTables.contains(dotted))
-                    unknown << dotted;
-            if (!unknown.isEmpty()) {
-                QStringList names;
-                for (const QString &dotted : unknown)
-                    names << QLatin1Char('"') + QStringLiteral("pg_temp.") + dotted.section(QLatin1Char('.'), -1).toLower()
-                                 + QLatin1Char('"');
-                const QByteArray array = '{' + names.join(QLatin1Char(',')).toUtf8() + '}';
-                const char *values[] = {array.constData()};
-                Result t(PQexecParams(d->conn, "SELECT to_regclass(n) IS NOT NULL FROM unnest($1::text[]) WITH ORDINALITY AS u(n, i) ORDER BY i",
-                                      1, nullptr, values, nullptr, nullptr, 0));
-                if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == unknown.size())
-                    for (int i = 0; i < unknown.size(); ++i)
-                        if (PQgetvalue(t.get(), i, 0)[0] == 't')
-                            d->sessionTables.insert(unknown.at(i));
-            }
-        }
-        // What the initializers ran was translated before the session tables were known.
-        d->translations.clear();
-        d->columns.clear();
+        d->setUp();
+        d->takeSnapshot();
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         PQfinish(d->conn);
         d->conn = nullptr;
         throw;
     }
+}
+
+// The session's set-up, on connecting and again on reconnecting.
+void PostgresConnection::Impl::setUp()
+{
+    // The server's notices (NOTICE, WARNING) are no errors and no business of
+    // the host's standard error.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    // Date-times as the reader expects them, whatever the server's defaults.
+    Result r(PQexec(conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throwResultError(r.get(), conn, QStringLiteral("SET DateStyle = ISO, YMD"));
+    if (oracle) {
+        // The compatibility schema's functions and operators come before the
+        // server's own (its date arithmetic is Oracle's), and the session's
+        // NLS settings live in a table of the connection's own.
+        exec("DO $$ BEGIN IF to_regnamespace('orvex_ora') IS NOT NULL THEN"
+                " PERFORM set_config('search_path', 'orvex_ora, pg_catalog, ' || current_setting('search_path'), false);"
+                " END IF; END $$",
+                {});
+        // A server that takes no writes (a standby) refuses the table: the
+        // connection still opens for what needs no session formats.
+        Result nls(PQexec(conn,
+                          "CREATE TEMP TABLE IF NOT EXISTS nls_session_parameters (parameter varchar(30) PRIMARY KEY,"
+                          " value varchar(64));"
+                          "INSERT INTO pg_temp.nls_session_parameters VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
+                          " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'),"
+                          " ('NLS_NUMERIC_CHARACTERS', '.,') ON CONFLICT DO NOTHING"));
+        // The database's own set-up of a session, as a logon trigger would
+        // run it: orvex_ora.on_logon() makes the session's tables and names
+        // them (SCHEMA.TABLE) for the translation. Whoever connects gets it,
+        // the module's own connection as much as a host's.
+        Result hook(PQexec(conn, "SELECT to_regprocedure('orvex_ora.on_logon()') IS NOT NULL"));
+        if (hook && PQresultStatus(hook.get()) == PGRES_TUPLES_OK && PQntuples(hook.get()) == 1
+            && PQgetvalue(hook.get(), 0, 0)[0] == 't') {
+            Result made(PQexec(conn, "SELECT * FROM orvex_ora.on_logon()"));
+            // A standby makes no tables: its sessions have none (they read).
+            const bool readOnly = made && QByteArray(PQresultErrorField(made.get(), PG_DIAG_SQLSTATE)) == "25006";
+            if (!readOnly && (!made || PQresultStatus(made.get()) != PGRES_TUPLES_OK))
+                throwResultError(made.get(), conn, QStringLiteral("SELECT * FROM orvex_ora.on_logon()"));
+            for (int i = 0; i < PQntuples(made.get()); ++i)
+                sessionTables.insert(QString::fromUtf8(PQgetvalue(made.get(), i, 0)).trimmed().toUpper());
+        }
+    }
+    for (const postgres::ConnectionInitializer &init : postgres::initializers())
+        init(*self, params);
+    // The registered session tables the initializers made for this connection
+    // (those the logon function named are known already): one round trip.
+    if (oracle) {
+        QStringList unknown;
+        for (const QString &dotted : sqlite::registeredSessionTables())
+            if (!sessionTables.contains(dotted))
+                unknown << dotted;
+        if (!unknown.isEmpty()) {
+            QStringList names;
+            for (const QString &dotted : unknown)
+                names << QLatin1Char('"') + QStringLiteral("pg_temp.") + dotted.section(QLatin1Char('.'), -1).toLower()
+                             + QLatin1Char('"');
+            const QByteArray array = '{' + names.join(QLatin1Char(',')).toUtf8() + '}';
+            const char *values[] = {array.constData()};
+            Result t(PQexecParams(conn, "SELECT to_regclass(n) IS NOT NULL FROM unnest($1::text[]) WITH ORDINALITY AS u(n, i) ORDER BY i",
+                                  1, nullptr, values, nullptr, nullptr, 0));
+            if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK && PQntuples(t.get()) == unknown.size())
+                for (int i = 0; i < unknown.size(); ++i)
+                    if (PQgetvalue(t.get(), i, 0)[0] == 't')
+                        sessionTables.insert(unknown.at(i));
+        }
+    }
+    // What the initializers ran was translated before the session tables were known.
+    translations.clear();
+    columns.clear();
+    // What a reconnect brings back: the registered session settings (as
+    // orvex.empresa) and the rows of the session's own tables.
+    snapshotTables.clear();
+    snapshotQuery.clear();
+    if (oracle) {
+        QStringList names{QStringLiteral("nls_session_parameters")};
+        for (const QString &dotted : std::as_const(sessionTables))
+            names << dotted.section(QLatin1Char('.'), -1).toLower();
+        const QByteArray array = '{' + names.join(QLatin1Char(',')).toUtf8() + '}';
+        const char *values[] = {array.constData()};
+        Result t(PQexecParams(conn, "SELECT n FROM unnest($1::text[]) AS u(n) WHERE to_regclass('pg_temp.' || quote_ident(n)) IS NOT NULL",
+                              1, nullptr, values, nullptr, nullptr, 0));
+        if (t && PQresultStatus(t.get()) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(t.get()); ++i)
+                snapshotTables << utf8(PQgetvalue(t.get(), i, 0));
+        QStringList settings;
+        for (QString name : postgres::registeredSessionSettings())
+            settings << QLatin1Char('\'') + name.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        snapshotQuery = QStringLiteral("SELECT (SELECT coalesce(json_object_agg(n, pg_catalog.current_setting(n, true)), '{}')"
+                                       " FROM unnest(ARRAY[%1]::text[]) AS u(n) WHERE pg_catalog.current_setting(n, true) IS NOT NULL)::text")
+                            .arg(settings.join(QLatin1Char(',')));
+        for (const QString &table : std::as_const(snapshotTables))
+            snapshotQuery += QStringLiteral(", (SELECT coalesce(json_agg(t), '[]') FROM pg_temp.%1 t)::text").arg(quoteIdent(table));
+    }
+}
+
+void PostgresConnection::Impl::noteTransaction()
+{
+    switch (PQtransactionStatus(conn)) {
+    case PQTRANS_IDLE:
+        inTransaction = false;
+        break;
+    case PQTRANS_INTRANS:
+    case PQTRANS_INERROR:
+        inTransaction = true;
+        break;
+    default: // a command under way, or no connection: as it was
+        break;
+    }
+}
+
+void PostgresConnection::Impl::takeSnapshot()
+{
+    if (snapshotQuery.isEmpty() || active || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return;
+    Result r(PQexec(conn, snapshotQuery.toUtf8().constData()));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1
+        || PQnfields(r.get()) != 1 + snapshotTables.size())
+        return; // the last one stands
+    snapshotSettings = PQgetvalue(r.get(), 0, 0);
+    snapshotRows.clear();
+    for (int i = 1; i < PQnfields(r.get()); ++i)
+        snapshotRows.emplace_back(PQgetvalue(r.get(), 0, i));
+}
+
+// Puts back the state of the snapshot (taken on the lost session) into the
+// new session; a table the new session lacks (a standby makes none) is passed over.
+void PostgresConnection::Impl::restoreSnapshot(const QStringList &tables, const std::vector<QByteArray> &rows,
+                                               const QByteArray &settings)
+{
+    auto run = [this](const char *sql, const QByteArray &json) {
+        const char *values[] = {json.constData()};
+        Result r(PQexecParams(conn, sql, json.isNull() ? 0 : 1, nullptr, values, nullptr, nullptr, 0));
+        if (!r || (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK))
+            throwResultError(r.get(), conn, QString::fromUtf8(sql));
+    };
+    if (!settings.isEmpty())
+        run("SELECT pg_catalog.set_config(key, value, false) FROM pg_catalog.json_each_text($1::json)", settings);
+    for (qsizetype i = 0; i < tables.size() && size_t(i) < rows.size(); ++i) {
+        if (!snapshotTables.contains(tables.at(i)))
+            continue;
+        const QByteArray name = quoteIdent(tables.at(i)).toUtf8();
+        run("DELETE FROM pg_temp." + name, {});
+        run("INSERT INTO pg_temp." + name + " SELECT * FROM pg_catalog.json_populate_recordset(NULL::pg_temp." + name
+                + ", $1::json)",
+            rows[size_t(i)]);
+    }
+}
+
+namespace {
+
+bool isPlainRollback(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*ROLLBACK(?:\\s+WORK)?\\s*;?\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+[[noreturn]] void throwLost(const QString &why, const QString &statement)
+{
+    const QString oracle = QStringLiteral("ORA-03113: end-of-file on communication channel");
+    const QString stmt = sqlite::redactSecrets(statement.trimmed());
+    const QString head = oracle + QStringLiteral(" (") + why + QLatin1Char(')');
+    throw EDatabaseError(stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt, oracle, stmt, 3113);
+}
+
+} // namespace
+
+void PostgresConnection::Impl::ensureConnected(const QString &sqlText)
+{
+    if (!oracle)
+        return;
+    // A server that ended the session since the last statement has said so
+    // and closed the socket: read that without waiting, before sending
+    // anything (the second read meets the end after the farewell message).
+    if (!active && !needsSetUp && PQtransactionStatus(conn) == PQTRANS_IDLE)
+        for (int i = 0; i < 2 && PQstatus(conn) == CONNECTION_OK; ++i)
+            PQconsumeInput(conn);
+    if (PQstatus(conn) == CONNECTION_OK && !needsSetUp)
+        return;
+    if (PQstatus(conn) == CONNECTION_BAD && inTransaction) {
+        lostInTransaction = true;
+        inTransaction = false;
+    }
+    if (lostInTransaction) {
+        if (!isPlainRollback(sqlText))
+            throwLost(QStringLiteral("the connection to the server was lost inside a transaction; roll it back"), sqlText);
+        lostInTransaction = false;
+    }
+    reconnect(sqlText);
+}
+
+void PostgresConnection::Impl::reconnect(const QString &sqlText)
+{
+    // Nothing of the old session's prepared statements and look-ups stands.
+    statements.clear();
+    statementOrder.clear();
+    translations.clear();
+    columns.clear();
+    sessionTables.clear();
+    needsSetUp = true;
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throwLost(maskPasswords(utf8(PQerrorMessage(conn)).trimmed(), {}), sqlText);
+    const QStringList tables = snapshotTables;
+    const std::vector<QByteArray> rows = snapshotRows;
+    const QByteArray settings = snapshotSettings;
+    setUp();
+    restoreSnapshot(tables, rows, settings);
+    needsSetUp = false;
+    if (roleStatement) {
+        const auto [text, params] = *roleStatement;
+        try {
+            self->execute(text, params);
+        } catch (...) {
+            needsSetUp = true;
+            throw;
+        }
+    }
+    takeSnapshot();
 }
 
 PostgresConnection::~PostgresConnection()
@@ -763,51 +957,75 @@ void PostgresConnection::executeScript(const QString &script)
 std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, const std::vector<Value> &params)
 {
     d->detachActive();
+    d->ensureConnected(sqlText);
+    d->noteTransaction();
     if (!d->oracle)
         return d->run(sqlText, params, sqlText);
+    static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const bool role = setRole.match(sqlText).hasMatch();
+    try {
+        std::unique_ptr<Cursor> c = d->executeOracle(sqlText, params);
+        d->noteTransaction();
+        if (role)
+            d->roleStatement.emplace(sqlText, params);
+        // A statement that may have changed the session's state: a snapshot for a reconnect.
+        const QString word = firstWord(sqlText);
+        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+            d->takeSnapshot();
+        return c;
+    } catch (...) {
+        // A refused SET ROLE leaves the session without roles.
+        if (role)
+            d->roleStatement.reset();
+        throw;
+    }
+}
+
+std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &sqlText, const std::vector<Value> &params)
+{
     // The Oracle dialect rendered for the server, once per statement text.
-    const std::shared_ptr<const sqlite::Translation> tr = d->translation(sqlText);
+    const std::shared_ptr<const sqlite::Translation> tr = translation(sqlText);
     if (!tr->block && tr->statementCount > 1)
         throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + sqlite::redactSecrets(sqlText.trimmed()),
                              QStringLiteral("ORA-00911: invalid character"), sqlite::redactSecrets(sqlText.trimmed()), 911);
     const QString word = firstWord(sqlText);
     if (word == QLatin1String("CREATE") || word == QLatin1String("DROP") || word == QLatin1String("ALTER")) {
         // A table may change its columns: what was read of them goes.
-        d->columns.clear();
-        d->translations.clear();
+        columns.clear();
+        translations.clear();
     }
     if (!tr->block && tr->roleChange)
-        return d->changeRole(*tr->roleChange, params, sqlText);
+        return changeRole(*tr->roleChange, params, sqlText);
     if (!tr->block) {
-        d->resultNames = &tr->resultNames;
+        resultNames = &tr->resultNames;
         try {
-            std::unique_ptr<Cursor> c = d->run(tr->statements.value(0), params, sqlText);
-            d->resultNames = nullptr;
+            std::unique_ptr<Cursor> c = run(tr->statements.value(0), params, sqlText);
+            resultNames = nullptr;
             return c;
         } catch (...) {
-            d->resultNames = nullptr;
+            resultNames = nullptr;
             throw;
         }
     }
     // An anonymous block runs whole or not at all.
-    const bool inTransaction = PQtransactionStatus(d->conn) != PQTRANS_IDLE;
-    d->exec(inTransaction ? "SAVEPOINT ora_block" : "BEGIN", sqlText);
+    const bool inTransaction = PQtransactionStatus(conn) != PQTRANS_IDLE;
+    exec(inTransaction ? "SAVEPOINT ora_block" : "BEGIN", sqlText);
     try {
         qint64 changed = 0;
         for (const QString &stmt : tr->statements) {
-            d->rowsAffected = 0;
-            std::unique_ptr<Cursor> c = d->run(stmt, params, sqlText);
+            rowsAffected = 0;
+            std::unique_ptr<Cursor> c = run(stmt, params, sqlText);
             while (c->next()) {
             }
-            changed += d->rowsAffected;
+            changed += rowsAffected;
         }
-        d->exec(inTransaction ? "RELEASE SAVEPOINT ora_block" : "COMMIT", sqlText);
-        d->rowsAffected = changed;
+        exec(inTransaction ? "RELEASE SAVEPOINT ora_block" : "COMMIT", sqlText);
+        rowsAffected = changed;
     } catch (...) {
-        Result r(PQexec(d->conn, inTransaction ? "ROLLBACK TO SAVEPOINT ora_block; RELEASE SAVEPOINT ora_block" : "ROLLBACK"));
+        Result r(PQexec(conn, inTransaction ? "ROLLBACK TO SAVEPOINT ora_block; RELEASE SAVEPOINT ora_block" : "ROLLBACK"));
         throw;
     }
-    return std::make_unique<PgCursor>(d.get(), nullptr, sqlText, false);
+    return std::make_unique<PgCursor>(this, nullptr, sqlText, false);
 }
 
 void PostgresConnection::Impl::exec(const char *sql, const QString &forError)
@@ -887,11 +1105,6 @@ namespace {
 QString serverName(const QString &oracleName)
 {
     return oracleName == oracleName.toUpper() ? oracleName.toLower() : oracleName;
-}
-
-QString quoteIdent(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 } // namespace
@@ -1033,6 +1246,28 @@ std::vector<ConnectionInitializer> &initializers()
 }
 
 void addConnectionInitializer(ConnectionInitializer init) { initializers().push_back(std::move(init)); }
+
+namespace {
+std::mutex g_settingsMutex;
+QStringList &sessionSettings()
+{
+    static QStringList names;
+    return names;
+}
+} // namespace
+
+void registerSessionSetting(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    if (!sessionSettings().contains(name.trimmed()))
+        sessionSettings() << name.trimmed();
+}
+
+QStringList registeredSessionSettings()
+{
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    return sessionSettings();
+}
 
 pg_conn *nativeHandle(Connection *c)
 {

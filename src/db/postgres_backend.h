@@ -27,6 +27,14 @@
 // - Transactions and savepoints are plain statements (BEGIN, COMMIT, SAVEPOINT ...).
 // - Server errors become EDatabaseError with Oracle's code and text where the
 //   meaning is the same, the server's text in parentheses after it.
+// - A lost connection (the server process ended, the server restarted) fails
+//   the statement or cursor that meets it with ORA-03113; the next statement
+//   connects again (libpq's address, host lists included) and restores the
+//   session: the set-up above, the registered session settings (as the
+//   current company) and the rows of its own tables as they stood after
+//   the last statement that could change them, then the last SET ROLE. After
+//   a loss inside a transaction, whose work is gone, every statement fails
+//   with ORA-03113 until a ROLLBACK. (Oracle-dialect connections only.)
 #include "db/connection.h"
 #include <functional>
 
@@ -64,6 +72,10 @@ namespace postgres {
 // the connection.
 using ConnectionInitializer = std::function<void(Connection &c, const QStringList &params)>;
 void addConnectionInitializer(ConnectionInitializer init);
+
+// A setting of the server session (a dotted name, set_config's) that belongs
+// to the session's state: a reconnect restores it. Thread-safe.
+void registerSessionSetting(const QString &name);
 
 // The libpq handle behind a connection of this backend (nullptr for others),
 // for statements that are the server's own (PL/pgSQL bodies, COPY).

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <unistd.h>
 
 namespace pgtest {
@@ -82,6 +83,55 @@ private:
 } // namespace
 
 const Cluster &cluster() { return state(); }
+
+QString restartCluster()
+{
+    return cluster().failure.isEmpty() ? runScript(QStringLiteral("restart"), cluster().dir) : cluster().failure;
+}
+
+ExtraCluster::ExtraCluster(const QString &standbyOf)
+{
+    QTemporaryDir tmp((geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath()) + QStringLiteral("/orvex-pgx-XXXXXX"));
+    if (!tmp.isValid()) {
+        failure = tmp.errorString();
+        return;
+    }
+    tmp.setAutoRemove(false); // the script removes it when it stops the server
+    dir = tmp.path();
+    const QString pid = QString::number(getpid());
+    failure = standbyOf.isEmpty() ? runScript(QStringLiteral("start"), dir, {pid})
+                                  : runScript(QStringLiteral("standby"), dir, {standbyOf, pid});
+    socket = dir + QStringLiteral("/socket");
+    QFile pw(dir + QStringLiteral("/password"));
+    if (failure.isEmpty() && pw.open(QIODevice::ReadOnly))
+        password = QString::fromUtf8(pw.readAll()).trimmed();
+}
+
+ExtraCluster::~ExtraCluster() { stop(); }
+
+QString ExtraCluster::stop()
+{
+    if (dir.isEmpty())
+        return {};
+    const QString err = runScript(QStringLiteral("stop"), dir);
+    dir.clear();
+    return err;
+}
+
+bool caughtUp(db::Connection &primary, db::Connection &standby)
+{
+    auto text = [](db::Connection &c, const QString &sql) {
+        auto cur = c.execute(sql, {});
+        return cur->next() ? cur->value(0).asString() : QString();
+    };
+    const QString lsn = text(primary, QStringLiteral("SELECT pg_current_wal_lsn()::text"));
+    for (int i = 0; i < 600; ++i) {
+        if (text(standby, QStringLiteral("SELECT (pg_last_wal_replay_lsn() >= '%1'::pg_lsn)::text").arg(lsn)) == QLatin1String("true"))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
 
 QString keyValueServer() { return QStringLiteral("host=%1 dbname=postgres").arg(cluster().socket); }
 

@@ -17,6 +17,26 @@ struct Cluster {
 };
 const Cluster &cluster();
 
+// Restarts the cluster (a fast shutdown: every session ends); the error, or empty.
+QString restartCluster();
+
+// A cluster of a test's own beside the program's: a new primary, or a
+// streaming standby (pg_basebackup -R: read-only, the same login and
+// password) of the cluster in standbyOf. Stopped and removed at scope's end.
+class ExtraCluster {
+public:
+    explicit ExtraCluster(const QString &standbyOf = {});
+    ~ExtraCluster();
+    ExtraCluster(const ExtraCluster &) = delete;
+    ExtraCluster &operator=(const ExtraCluster &) = delete;
+    QString stop(); // an immediate shutdown; the error, or empty
+    QString failure; // why there is none (empty when there is one)
+    QString dir, socket, password;
+};
+
+// Waits (up to 30 s) until a standby has replayed what its primary wrote so far.
+bool caughtUp(db::Connection &primary, db::Connection &standby);
+
 // "SERVER NAME=host=... dbname=postgres", "USER NAME=orvex_test", "PASSWORD=...".
 QStringList params();
 QString keyValueServer(); // the server name above

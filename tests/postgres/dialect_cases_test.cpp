@@ -208,7 +208,9 @@ protected:
     {
         installEmbeddedCode();
         db::postgres::addConnectionInitializer([](db::Connection &c, const QStringList &) {
-            execNative(c, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sessao (chave varchar(30), valor numeric(10))"));
+            // Not on a standby (the standby tests' connections), which takes no tables.
+            execNative(c, QStringLiteral("DO $$ BEGIN IF NOT pg_is_in_recovery() THEN"
+                                         " CREATE TEMP TABLE IF NOT EXISTS sessao (chave varchar(30), valor numeric(10)); END IF; END $$"));
         });
     }
 
