@@ -205,10 +205,23 @@ TEST_F(PdfOutputTest, SecondThreadWritesTheSameBytes)
 {
     auto doc = layouts.ppRelatorioAnalitico.run(analyticalRows(200));
     QByteArray bytes[2];
+    const auto threads = [] { return qsizetype(QDir(QStringLiteral("/proc/self/task")).count()); };
     for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "one thread");
         QBuffer buf(&bytes[parallel]);
         buf.open(QIODevice::WriteOnly);
-        EXPECT_EQ(writePdfPages(*doc, buf, {}, {parallel, 6}), doc->pageCount());
+        // The stages' threads run while pages are handed over, and only then.
+        const qsizetype before = threads();
+        qsizetype during = 0;
+        const auto onPage = [&](int) {
+            during = std::max(during, threads());
+            return true;
+        };
+        EXPECT_EQ(writePdfPages(*doc, buf, onPage, {parallel, 6}), doc->pageCount());
+        if (parallel)
+            EXPECT_GE(during, before + 2);
+        else
+            EXPECT_LE(during, before);
     }
     EXPECT_GT(bytes[0].size(), 10000);
     EXPECT_EQ(bytes[0], bytes[1]);
