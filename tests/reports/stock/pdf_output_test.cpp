@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -205,7 +206,19 @@ TEST_F(PdfOutputTest, SecondThreadWritesTheSameBytes)
 {
     auto doc = layouts.ppRelatorioAnalitico.run(analyticalRows(200));
     QByteArray bytes[2];
-    const auto threads = [] { return qsizetype(QDir(QStringLiteral("/proc/self/task")).count()); };
+    // Threads under the process's own name: std::threads (Qt names its own,
+    // and its idle ones come and go).
+    const auto threads = [] {
+        QFile self(QStringLiteral("/proc/self/comm"));
+        const QByteArray name = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+        qsizetype n = 0;
+        for (const QString &t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name)
+                ++n;
+        }
+        return n;
+    };
     for (bool parallel : {false, true}) {
         SCOPED_TRACE(parallel ? "parallel" : "one thread");
         QBuffer buf(&bytes[parallel]);
