@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_DB ?= $(BUILD)/demo-hostdb
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run test test-asan test-asan-ci bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,18 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1800
+
+# CI's share of it: the module's load/unload cycles and the lookup and report
+# windows, whose leaks the ordinary build cannot see, with only their two test
+# programs built (the same build directory as test-asan).
+ASAN_CI_TESTS := ^(ModuleCycles|StockWindow|LookupDialogs|LookupSqlText|OperatorLookupTest|ReportLookupTest|WordSearchLookupTest)\.
+test-asan-ci: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_reports_stock test_lookup
+	@cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1800 --no-tests=error -R '$(ASAN_CI_TESTS)'
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -76,8 +76,11 @@ TEST_F(OracleTypes, ComputedColumnsTakeOraclesType)
         if (!q.active())
             continue;
         EXPECT_EQ(int(q.fields(0).dataType()), int(c.type));
-        if (q.eof() || c.value.isNull())
+        if (c.value.isNull()) { // no row, or a null first
+            EXPECT_TRUE(q.eof() || q.fields(0).value().isNull()) << q.fields(0).value().asString().toStdString();
             continue;
+        }
+        ASSERT_FALSE(q.eof()) << "no row";
         const Value v = q.fields(0).value();
         if (c.type == FieldType::DateTime)
             EXPECT_NEAR(v.asDateTime(), c.value.asDateTime(), 0.5 / 86400) << v.asString().toStdString();

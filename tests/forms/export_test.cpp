@@ -435,6 +435,7 @@ TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
     });
 
     platform::testing::onNextModal([&](QWidget *w) {
+        const platform::testing::CloseWhenDone closer(w);
         auto *d = qobject_cast<TF_RelatorioExportar *>(w);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Exportar"));
@@ -491,7 +492,9 @@ TEST_F(ExportTest, DialogSavesBothFormatsUnderTheRightNames)
     EXPECT_FALSE(F_RelatorioExportar);
     EXPECT_FALSE(F_Print_Form5);
     platform::testing::onNextModal([&](QWidget *w) {
+        const platform::testing::CloseWhenDone closer(w);
         auto *d = qobject_cast<TF_RelatorioExportar *>(w);
+        ASSERT_TRUE(d);
         d->caminho->setText(estoque + QStringLiteral("3"));
         boxes.answer(platform::mrNo);
         d->B_Localiza->Click();
@@ -510,7 +513,7 @@ TEST_F(ExportTest, FullDiskAndReadOnlyFolderKeepTheEarlierFiles)
     for (const char *state : {"full", "read-only"}) {
         SCOPED_TRACE(state);
         ScratchMount mount(path(QStringLiteral("mnt")));
-        if (!mount.ok())
+        if (!testsupport::mounted(mount))
             GTEST_SKIP() << "needs root to mount a small tmpfs";
         const QString dirPath = path(QStringLiteral("mnt"));
         const QStringList names{"a.xlsx", "b.xlsx", "c.pdf"};

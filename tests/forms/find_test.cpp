@@ -249,6 +249,7 @@ TEST_F(FindFixture, HitsAppearAsThePagesCome)
                      [&] { counts << w->FindBar1->L_Ocorrencias->text(); });
     w->FindBar1->E_Localizar->setText(QStringLiteral("Relação"));
     ASSERT_TRUE(platform::testing::waitFor([&] { return v->searchFinished(); }, 20000));
+    ASSERT_GE(counts.size(), 2);
     EXPECT_TRUE(counts.front().endsWith(QLatin1Char('+'))) << counts.join(" | ").toStdString();
     EXPECT_EQ(counts.back().toStdString(), "1 de 45");
     EXPECT_EQ(v->absolutePageNo(), 1);

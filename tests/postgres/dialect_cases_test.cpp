@@ -208,9 +208,10 @@ protected:
     {
         installEmbeddedCode();
         db::postgres::addConnectionInitializer([](db::Connection &c, const QStringList &) {
-            // Not on a standby (the standby tests' connections), which takes no tables.
-            execNative(c, QStringLiteral("DO $$ BEGIN IF NOT pg_is_in_recovery() THEN"
-                                         " CREATE TEMP TABLE IF NOT EXISTS sessao (chave varchar(30), valor numeric(10)); END IF; END $$"));
+            // Not on a server that takes no writes (a standby, a read-only server).
+            execNative(c, QStringLiteral("DO $$ BEGIN IF current_setting('transaction_read_only') = 'off' THEN"
+                                         " CREATE TEMP TABLE IF NOT EXISTS sessao (chave varchar(30), valor numeric(10));"
+                                         " END IF; END $$"));
         });
     }
 
@@ -450,6 +451,22 @@ TEST_F(DialectCases, AFailedBlockInsideATransactionUndoesOnlyItself)
     EXPECT_EQ(run(*server, QStringLiteral("SELECT ID FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "10");
     db::postgres::executeScript(server.get(), QStringLiteral("ROLLBACK"));
     EXPECT_EQ(run(*server, QStringLiteral("SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE ID >= 10")).rows.toStdString(), "0");
+}
+
+// A failed transaction refuses the look-ups of a table's columns too; what a
+// statement was translated with then (no types) is not kept, so after the
+// rollback the same statement reads as on the embedded backend.
+TEST_F(DialectCases, LookUpsRefusedInAFailedTransactionAreNotKept)
+{
+    const QString sql = QStringLiteral("SELECT 'caixa ' || DATA_IMPRESSA FROM ORVEX_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = 1");
+    const Outcome expected = run(*embedded, sql);
+    ASSERT_TRUE(expected.error.isEmpty()) << expected.rows.toStdString();
+    execNative(*server, QStringLiteral("BEGIN")); // also forgets what was looked up
+    EXPECT_EQ(run(*server, QStringLiteral("SELECT 1 / 0 FROM DUAL")).error.toStdString(), "ORA-01476");
+    EXPECT_FALSE(run(*server, sql).error.isEmpty());
+    server->execute(QStringLiteral("ROLLBACK"), {});
+    const Outcome after = run(*server, sql);
+    EXPECT_EQ(after.rows.toStdString(), expected.rows.toStdString());
 }
 
 // A bound date joined to text reads as Oracle writes it, in the session's date

@@ -126,4 +126,24 @@ TEST_F(PostgresConnect, RefusedLoginsNameTheFaultButNeverThePassword)
     }
 }
 
+// A server that takes no writes (a standby, or read-only by default) still
+// opens: an Oracle session reads, and a write is refused in Oracle's words.
+TEST_F(PostgresConnect, AReadOnlyServerOpensForReadingAndRefusesWrites)
+{
+    const QString schema = scalar(*conn, QStringLiteral("SELECT current_schema()")).asString();
+    conn->execute(QStringLiteral("CREATE TABLE ro_t (id int)"), {});
+    conn->execute(QStringLiteral("INSERT INTO ro_t VALUES (7)"), {});
+    QStringList p = params();
+    p[0] += QStringLiteral(" options='-c default_transaction_read_only=on'");
+    std::unique_ptr<db::Connection> ro;
+    ASSERT_NO_THROW(ro = db::connect(QStringLiteral("ORACLE"), p));
+    EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT ID FROM %1.RO_T").arg(schema)).asInteger(), 7);
+    try {
+        ro->execute(QStringLiteral("INSERT INTO %1.RO_T VALUES (8)").arg(schema), {});
+        ADD_FAILURE() << "written";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.databaseText().left(9), QStringLiteral("ORA-16000")) << e.message().toStdString();
+    }
+}
+
 } // namespace

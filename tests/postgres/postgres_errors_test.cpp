@@ -53,7 +53,7 @@ TEST_F(PostgresErrors, MapToOracleCodes)
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.oracle))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.server))) << e.message().toStdString();
             EXPECT_TRUE(e.message().endsWith(QString::fromUtf8(c.sql))) << "the statement closes the message";
-            EXPECT_TRUE(QString::fromUtf8(c.oracle).startsWith(e.databaseText().left(9)));
+            EXPECT_EQ(e.databaseText().left(9).toStdString(), std::string(c.oracle).substr(0, 9)); // the code alone
         }
     }
 }

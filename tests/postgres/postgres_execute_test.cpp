@@ -54,6 +54,9 @@ TEST_F(PostgresExecute, ParametersBindAsTheirValuesSay)
         {"SELECT ?1 + ?2", {Value::fromFloat(1e20), Value::fromFloat(0.5)}, Value::fromFloat(100000000000000000000.5)},
         {"SELECT coalesce(?1, 'none')", {Value()}, Value::fromString(QStringLiteral("none"))},
         {"SELECT ?1 IS NULL", {Value()}, Value::fromInteger(1)},
+        // The server's own SQL keeps an empty text (Oracle's makes it NULL).
+        {"SELECT ?1 IS NULL", {Value::fromString(QString())}, Value::fromInteger(0)},
+        {"SELECT length(?1)", {Value::fromString(QString())}, Value::fromInteger(0)},
         {"SELECT ?1 || '!'", {Value::fromString(QStringLiteral("O'Brien ção"))}, Value::fromString(QStringLiteral("O'Brien ção!"))},
         {"SELECT 7 WHERE 5 = ?1", {Value::fromString(QStringLiteral("5"))}, Value::fromInteger(7)},
         {"SELECT ?1 + interval '1 day'", {Value::fromDateTime(moment)}, Value::fromDateTime(moment + 1)},
@@ -65,7 +68,9 @@ TEST_F(PostgresExecute, ParametersBindAsTheirValuesSay)
         SCOPED_TRACE(c.sql);
         const Value v = scalar(*conn, QString::fromUtf8(c.sql), c.params);
         EXPECT_EQ(v.type(), c.expected.type());
-        if (v.type() == FieldType::Float || v.type() == FieldType::DateTime)
+        if (v.type() == FieldType::DateTime) // to half a millisecond (a day is 1.0)
+            EXPECT_NEAR(v.asFloat(), c.expected.asFloat(), 0.0005 / 86400);
+        else if (v.type() == FieldType::Float)
             EXPECT_NEAR(v.asFloat(), c.expected.asFloat(), 1e-9 * std::max(1.0, std::abs(c.expected.asFloat())));
         else
             EXPECT_EQ(v, c.expected) << v.asString().toStdString();

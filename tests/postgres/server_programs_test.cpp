@@ -1,8 +1,9 @@
 // The programs on a host database on the server: orvex-hostdb creates it,
 // orvex-estoque reports from it. Both layouts read the same as from an
 // embedded host database made with the same options, and a report run while
-// another client prints labels is one snapshot.
+// another client prints and reweighs labels is one snapshot.
 #include "cluster.h"
+#include "db/postgres_backend.h"
 #include "support/report_text.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST_F(ServerPrograms, BothLayoutsReadTheSameFromTheServerAsFromAnEmbeddedHostDa
     }
 }
 
-TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
+TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsAndReweighsLabelsIsOneSnapshot)
 {
     createBoth(60000, {});
     if (HasFatalFailure())
@@ -143,17 +144,22 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
     ASSERT_EQ(before.totals, 1);
     ASSERT_GT(before.total.boxes, 1000);
 
-    // The other client: copies of one label of company 1 in stock, one per
-    // transaction, until told to stop.
+    // The other client, one transaction at a time until told to stop: a copy
+    // of one label of company 1 in stock, and a gram moved from a label of the
+    // report's last product to one of its first (a label after another, so no
+    // weight strays far). A report of one moment has every moved gram on both
+    // sides; one read at two moments loses or gains some.
     auto writer = db::connect(QStringLiteral("ORACLE"), serverParams());
-    const auto scalar = [&](const QString &sql) {
-        auto c = writer->execute(sql, {});
+    const auto scalar = [&](const QString &sql, const std::vector<db::Value> &params = {}) {
+        auto c = writer->execute(sql, params);
         return c->next() ? c->value(0).asInteger() : qint64(-1);
     };
-    const qint64 modelSeq = scalar(QStringLiteral(
-        "SELECT MIN(L.SEQUENCIAL_LOTE_ENTRADA) FROM ORVEX_PCP.LOTE_ENTRADA L, ORVEX_MAT.ALMOXARIFADO A"
+    const QString stock = QStringLiteral(
+        " FROM ORVEX_PCP.LOTE_ENTRADA L, ORVEX_MAT.ALMOXARIFADO A, ORVEX_VEN.PRODUTO P, ORVEX_VEN.LINHA LI"
         " WHERE L.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = 1"
-        "   AND L.CANCELADO = 0 AND L.EXPEDIDO = 0"));
+        "   AND P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND LI.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA"
+        "   AND L.CANCELADO = 0 AND L.EXPEDIDO = 0");
+    const qint64 modelSeq = scalar(QStringLiteral("SELECT MIN(L.SEQUENCIAL_LOTE_ENTRADA)") + stock);
     const qint64 lastSeq = scalar(QStringLiteral("SELECT MAX(SEQUENCIAL_LOTE_ENTRADA) FROM ORVEX_PCP.LOTE_ENTRADA"));
     const qint64 lastBox = scalar(QStringLiteral("SELECT MAX(NUMERO_CAIXA) FROM ORVEX_PCP.LOTE_ENTRADA"));
     ASSERT_GT(modelSeq, 0);
@@ -163,6 +169,23 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
     ASSERT_TRUE(label->next());
     const Sums one{1, label->value(0).asInteger(), label->value(1).asInteger()};
     label.reset();
+    // The labels of the report's first and last products (it orders by line
+    // and product names), the model aside.
+    std::vector<qint64> ends[2];
+    for (int last : {0, 1}) {
+        const qint64 product = scalar(QStringLiteral("SELECT L.SEQUENCIAL_PRODUTO") + stock
+                                      + (last ? QStringLiteral(" ORDER BY LI.DESCRICAO DESC, P.DESCRICAO DESC")
+                                              : QStringLiteral(" ORDER BY LI.DESCRICAO, P.DESCRICAO")));
+        auto c = writer->execute(QStringLiteral("SELECT L.SEQUENCIAL_LOTE_ENTRADA") + stock
+                                     + QStringLiteral(" AND L.SEQUENCIAL_PRODUTO = ?1 AND L.SEQUENCIAL_LOTE_ENTRADA <> ?2"
+                                                      " ORDER BY 1"),
+                                 {db::Value::fromInteger(product), db::Value::fromInteger(modelSeq)});
+        while (c->next())
+            ends[last].push_back(c->value(0).asInteger());
+    }
+    ASSERT_FALSE(ends[0].empty());
+    ASSERT_FALSE(ends[1].empty());
+    ASSERT_NE(ends[0], ends[1]);
 
     std::atomic<bool> stop{false};
     std::atomic<qint64> inserted{0};
@@ -171,12 +194,20 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
         try {
             while (!stop) {
                 const qint64 n = inserted + 1;
+                db::postgres::executeScript(writer.get(), QStringLiteral("BEGIN"));
                 writer->execute(QStringLiteral(
                     "INSERT INTO ORVEX_PCP.LOTE_ENTRADA SELECT ?1, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, ID_PALLET,"
                     " ?2, PESO, QUANTIDADE, DATA_IMPRESSA, DATA_PRODUCAO, 0, 0 FROM ORVEX_PCP.LOTE_ENTRADA"
                     " WHERE SEQUENCIAL_LOTE_ENTRADA = ?3"),
                     {db::Value::fromInteger(lastSeq + n), db::Value::fromInteger(lastBox + n),
                      db::Value::fromInteger(modelSeq)});
+                writer->execute(QStringLiteral("UPDATE ORVEX_PCP.LOTE_ENTRADA SET PESO = ROUND(PESO + 0.001, 3)"
+                                               " WHERE SEQUENCIAL_LOTE_ENTRADA = ?1"),
+                                {db::Value::fromInteger(ends[0][size_t(n) % ends[0].size()])});
+                writer->execute(QStringLiteral("UPDATE ORVEX_PCP.LOTE_ENTRADA SET PESO = ROUND(PESO - 0.001, 3)"
+                                               " WHERE SEQUENCIAL_LOTE_ENTRADA = ?1"),
+                                {db::Value::fromInteger(ends[1][size_t(n) % ends[1].size()])});
+                db::postgres::executeScript(writer.get(), QStringLiteral("COMMIT"));
                 inserted = n;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -194,7 +225,8 @@ TEST_F(ServerPrograms, AReportWhileAnotherClientPrintsLabelsIsOneSnapshot)
     std::cout << "[          ] label printer: " << inserted << " labels inserted during the run\n";
 
     // The report's rows add up to its total, the labels of one moment: the
-    // first ones and a whole number of the new ones.
+    // first ones and a whole number of the new ones, the moved grams on both
+    // sides.
     const Printed seen = reporttext::readReport(pdf);
     ASSERT_EQ(seen.totals, 1);
     EXPECT_EQ(seen.rows, seen.total);

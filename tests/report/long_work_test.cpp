@@ -20,10 +20,11 @@ using namespace report;
 
 namespace {
 
-// Rows made as they are read, slowly enough that a long report takes seconds.
+// Rows made as they are read, slowly enough that a long report takes seconds;
+// read (when given) counts every row handed out.
 class SlowRows : public RowSource {
 public:
-    explicit SlowRows(qint64 n) : m_n(n) {}
+    explicit SlowRows(qint64 n, qint64 *read = nullptr) : m_n(n), m_read(read) {}
     int columnCount() const override { return 1; }
     QString columnName(int) const override { return QStringLiteral("N"); }
     void rewind() override { m_pos = -1; }
@@ -31,32 +32,52 @@ public:
     {
         if (++m_pos % 200 == 0)
             QThread::msleep(1);
+        if (m_pos < m_n && m_read)
+            ++*m_read;
         return m_pos < m_n;
     }
     Value value(int) const override { return Value::fromText(QStringLiteral("linha %1").arg(m_pos)); }
 
 private:
     qint64 m_n;
+    qint64 *m_read;
     qint64 m_pos = -1;
 };
 
-std::shared_ptr<Document> longDocument(qint64 rows)
+// One text field a row: about 57 rows a page.
+Report longReport()
 {
-    static Report rep;
+    Report rep;
     rep.layout.documentName = QStringLiteral("Longo");
     rep.layout.detail.height = 5;
     rep.layout.detail.field(QStringLiteral("N"), {10, 0, 60}, Font::arial(9));
-    return rep.run(std::make_shared<SlowRows>(rows));
+    return rep;
 }
 
-// Cancels the viewer's progress dialog as soon as it shows; records when.
+std::shared_ptr<Document> longDocument(qint64 rows, qint64 *read = nullptr)
+{
+    return longReport().run(std::make_shared<SlowRows>(rows, read));
+}
+
+// The rows of the fullest page of longReport().
+qint64 rowsPerPage()
+{
+    const auto doc = longDocument(1000);
+    while (doc->produceNextPage()) {
+    }
+    return (1000 + doc->pageCount() - 1) / doc->pageCount();
+}
+
+// Cancels the viewer's progress dialog as soon as it shows; records when, and
+// the rows read by then (from *read, when given).
 struct Canceller {
-    explicit Canceller(QWidget *owner)
+    explicit Canceller(QWidget *owner, const qint64 *read = nullptr)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this, owner] {
+        QObject::connect(&timer, &QTimer::timeout, [this, owner, read] {
             if (auto *d = owner->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"))) {
                 if (d->isVisible() && !cancelled) {
                     cancelled = true;
+                    readAtCancel = read ? *read : 0;
                     if (const QByteArray grabs = qgetenv("ORVEX_GRAB_DIR"); !grabs.isEmpty())
                         owner->window()->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/progress-owner.png")),
                             d->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/progress.png"));
@@ -68,6 +89,7 @@ struct Canceller {
     }
     QTimer timer;
     bool cancelled = false;
+    qint64 readAtCancel = 0;
 };
 
 } // namespace
@@ -109,11 +131,14 @@ TEST(ViewerLongWork, CancelledPrintingToAFileWritesNothing)
     Viewer v;
     v.resize(600, 800);
     v.show();
-    v.setDocument(longDocument(400000));
-    Canceller c(&v);
+    qint64 read = 0;
+    v.setDocument(longDocument(400000, &read));
+    Canceller c(&v, &read);
     EXPECT_THROW(v.print(), platform::EAbort);
     setPrintDialog(previous);
     EXPECT_TRUE(c.cancelled);
+    // Cancel stops the work: at most the page under way is finished.
+    EXPECT_LE(read - c.readAtCancel, rowsPerPage());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -122,15 +147,15 @@ TEST(ViewerLongWork, CancelledPdfFromAWindowWritesNothing)
     QTemporaryDir dir;
     QWidget window;
     window.show();
-    Report rep;
-    rep.layout.documentName = QStringLiteral("Longo");
-    rep.layout.detail.height = 5;
-    rep.layout.detail.field(QStringLiteral("N"), {10, 0, 60}, Font::arial(9));
-    rep.dataPipeline = std::make_shared<SlowRows>(400000);
+    Report rep = longReport();
+    qint64 read = 0;
+    rep.dataPipeline = std::make_shared<SlowRows>(400000, &read);
     rep.deviceType = Report::Device::PDFFile;
     rep.textFileName = dir.filePath(QStringLiteral("longo.pdf"));
-    Canceller c(&window);
+    Canceller c(&window, &read);
     EXPECT_THROW(rep.print(&window), platform::EAbort);
     EXPECT_TRUE(c.cancelled);
+    // Cancel stops the work: at most the page under way is finished.
+    EXPECT_LE(read - c.readAtCancel, rowsPerPage());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

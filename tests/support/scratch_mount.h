@@ -5,8 +5,22 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace testsupport {
+
+// Whether this process may mount: root with CAP_SYS_ADMIN in effect (as CI
+// runs the tests; a container without it may not).
+inline bool mayMount()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("CapEff:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> 21) & 1; // CAP_SYS_ADMIN
+    return false;
+}
 
 class ScratchMount {
 public:
@@ -40,5 +54,15 @@ private:
     QString m_dir;
     bool m_ok = false;
 };
+
+// Whether the mount is there; where it should have been (mayMount) its
+// absence is a failure, so a skip never hides a broken mount where the
+// tests have the rights. Use: if (!mounted(m)) GTEST_SKIP() << ...;
+inline bool mounted(const ScratchMount &m)
+{
+    if (!m.ok() && mayMount())
+        ADD_FAILURE() << "could not mount a small tmpfs, though this process may mount";
+    return m.ok();
+}
 
 } // namespace testsupport

@@ -75,6 +75,8 @@ rows = [[None if c.value is None else ("d" if c.is_date else c.data_type) for c 
 print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "header": [c.value for c in ws[1]],
                   "types": rows[0] if rows else [], "rows": len(rows),
                   "boxes": sum(r[5].value for r in ws.iter_rows(min_row=2)),
+                  "grams": sum(round(r[6].value * 1000) for r in ws.iter_rows(min_row=2)),
+                  "pieces": sum(r[7].value for r in ws.iter_rows(min_row=2)),
                   "first": [c.value if not hasattr(c.value, "isoformat") else c.value.strftime("%d/%m/%Y") for c in ws[2]],
                   "widths": {k: d.width for k, d in ws.column_dimensions.items()}}))
 )"), xlsx)).object();
@@ -83,6 +85,23 @@ import csv, json, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as f:
     print(json.dumps(list(csv.reader(f))))
 )"), csv)).array();
+
+    // What the database holds, read by plain SQLite: the labels of company 1
+    // in stock (every print date falls in the period asked).
+    const QJsonObject held = QJsonDocument::fromJson(python(QStringLiteral(R"(
+import json, os, sqlite3, sys
+d = sys.argv[1]
+c = sqlite3.connect(os.path.join(d, "ORVEX_PCP.sqlite"))
+for s in ("MAT", "VEN"):
+    c.execute("attach ? as " + s, (os.path.join(d, "ORVEX_%s.sqlite" % s),))
+n, g, p = c.execute(
+    "select count(*), total(round(L.PESO * 1000)), total(L.QUANTIDADE) from LOTE_ENTRADA L"
+    " join VEN.PRODUTO P on P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
+    " join VEN.LINHA LI on LI.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA"
+    " join MAT.ALMOXARIFADO A on A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO"
+    " where L.CANCELADO = 0 and L.EXPEDIDO = 0 and A.CODIGO_EMPRESA = 1").fetchone()
+print(json.dumps({"rows": n, "grams": int(g), "pieces": int(p)}))
+)"), host.dir())).object();
 
     const QStringList header{"LINHA", "DESCRICAO_LINHA", "PALLET", "PRODUTO", "DESCRICAO", "QTDE_CAIXAS", "QTDE_PESO",
                              "QTDE_PECAS", "DATA_FABRICACAO", "NUMERO_CAIXA", "QTDE_DIAS", "USUARIO", "CODIGO_EMPRESA",
@@ -95,8 +114,29 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f:
     const int rows = book.value(QStringLiteral("rows")).toInt();
     ASSERT_GT(rows, 10);
     EXPECT_EQ(table.size(), rows + 1);
-    // One label is one box.
-    EXPECT_EQ(book.value(QStringLiteral("boxes")).toInt(), rows);
+    // Both hold every label of the database once: its count and sums.
+    qint64 csvBoxes = 0, csvGrams = 0, csvPieces = 0;
+    for (qsizetype i = 1; i < table.size(); ++i) {
+        const QStringList r = table.at(i).toVariant().toStringList();
+        csvBoxes += r.value(5).toLongLong();
+        csvGrams += qRound64(r.value(6).toDouble() * 1000);
+        csvPieces += r.value(7).toLongLong();
+    }
+    const struct {
+        const char *what;
+        qint64 workbook, csv, database;
+    } sums[] = {
+        {"labels", rows, table.size() - 1, held.value(QStringLiteral("rows")).toInteger()},
+        {"boxes", book.value(QStringLiteral("boxes")).toInteger(), csvBoxes, held.value(QStringLiteral("rows")).toInteger()},
+        {"grams", book.value(QStringLiteral("grams")).toInteger(), csvGrams, held.value(QStringLiteral("grams")).toInteger()},
+        {"pieces", book.value(QStringLiteral("pieces")).toInteger(), csvPieces,
+         held.value(QStringLiteral("pieces")).toInteger()},
+    };
+    for (const auto &c : sums) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.workbook, c.database);
+        EXPECT_EQ(c.csv, c.database);
+    }
     // Types: line code a number, names texts, weight a number, the date a date.
     const QStringList types = book.value(QStringLiteral("types")).toVariant().toStringList();
     EXPECT_EQ(types.mid(0, 2), (QStringList{"n", "s"}));

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -209,13 +210,18 @@ TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
         {"PDF, read-only file system", "--pdf", Fault::ReadOnlyFileSystem, 2, "Read-only file system"},
         {"PDF, read-only file", "--pdf", Fault::ReadOnlyFile, 2, "the file is read-only"},
     };
+    QStringList unmounted; // cases that need a mount this process may not make
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir tmp;
         const QString mnt = tmp.filePath(QStringLiteral("mnt"));
-        testsupport::ScratchMount mount(mnt);
-        if (!mount.ok())
-            GTEST_SKIP() << "needs root to mount a small tmpfs";
+        std::optional<testsupport::ScratchMount> mount; // a read-only file needs none
+        if (c.fault == Fault::ReadOnlyFile) {
+            ASSERT_TRUE(QDir().mkpath(mnt));
+        } else if (!testsupport::mounted(mount.emplace(mnt))) {
+            unmounted << QString::fromLatin1(c.what);
+            continue;
+        }
         const QString target = mnt + QStringLiteral("/out");
         const QByteArray earlier = "the earlier file\n";
         {
@@ -224,11 +230,11 @@ TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
             f.write(earlier);
         }
         if (c.fault == Fault::FullDisk)
-            ASSERT_TRUE(mount.fill());
+            ASSERT_TRUE(mount->fill());
         else if (c.fault == Fault::FillsWhileWriting)
             put(mnt + QStringLiteral("/filler"), QByteArray(200 * 1024, 'x')); // some 50 kB free
         else if (c.fault == Fault::ReadOnlyFileSystem)
-            ASSERT_TRUE(mount.readOnly());
+            ASSERT_TRUE(mount->readOnly());
         else
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
         const QStringList before = QDir(mnt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -244,6 +250,8 @@ TEST(OrvexEstoqueTargets, AFileThatCannotBeWrittenKeepsTheEarlierOne)
         EXPECT_EQ(f.readAll(), earlier);
         EXPECT_EQ(QDir(mnt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
+    if (!unmounted.isEmpty())
+        GTEST_SKIP() << "needs root to mount a small tmpfs: " << unmounted.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(OrvexEstoqueTargets, LinksOfAnotherUserInASharedFolderAreNotFollowed)

@@ -1,8 +1,8 @@
 // The host database under pressure, through orvex-estoque: another process
 // holding a write lock makes the run wait a bounded time and fail naming the
 // file; a damaged schema file fails naming it (neither writes a PDF); labels
-// inserted by another process during a run leave the report one consistent
-// snapshot.
+// inserted and reweighed by another process during a run leave the report
+// one consistent snapshot.
 #include "hostdb/testing.h"
 #include "support/report_text.h"
 
@@ -44,22 +44,35 @@ Outcome estoque(const QString &db, const QString &pdf)
             t.elapsed()};
 }
 
-// Another program printing labels: one label per transaction, copies of a
-// label of company 1 in stock, a millisecond apart, each waiting at most a
-// second for the lock (Python's sqlite3). Anything but "database is locked"
-// ends it with an error. It says "printing" once its first label is in and
-// runs until the stop file exists.
+// Another program printing labels and reweighing others: in each
+// transaction a copy of a label of company 1 in stock, and a gram moved from
+// a label of the report's last product to one of its first (a label after
+// another, so no weight strays far), a millisecond apart, each waiting at
+// most a second for the lock (Python's sqlite3). A report of one moment has
+// every moved gram on both sides; one read at two moments loses or gains
+// some. Anything but "database is locked" ends it with an error. It says
+// "printing" once its first transaction is in and runs until the stop file
+// exists.
 const char kLabelPrinter[] = R"py(
 import json, os, sqlite3, sys, time
 d, stop = sys.argv[1], sys.argv[2]
 c = sqlite3.connect(os.path.join(d, "ORVEX_PCP.sqlite"), timeout=1.0, isolation_level=None)
-c.execute("attach ? as mat", (os.path.join(d, "ORVEX_MAT.sqlite"),))
+for s in ("MAT", "VEN"):
+    c.execute("attach ? as " + s, (os.path.join(d, "ORVEX_%s.sqlite" % s),))
+stock = (" from LOTE_ENTRADA L join VEN.PRODUTO P on P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
+         " join VEN.LINHA LI on LI.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA"
+         " join MAT.ALMOXARIFADO A on A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO"
+         " where L.CANCELADO = 0 and L.EXPEDIDO = 0 and A.CODIGO_EMPRESA = 1")
 model, boxes, grams, pieces = c.execute(
-    "select SEQUENCIAL_LOTE_ENTRADA, 1, cast(round(PESO * 1000) as integer), QUANTIDADE from LOTE_ENTRADA"
-    " where CANCELADO = 0 and EXPEDIDO = 0 and CODIGO_ALMOXARIFADO in"
-    " (select CODIGO_ALMOXARIFADO from mat.ALMOXARIFADO where CODIGO_EMPRESA = 1)"
-    " order by SEQUENCIAL_LOTE_ENTRADA limit 1").fetchone()
-c.execute("detach mat")
+    "select L.SEQUENCIAL_LOTE_ENTRADA, 1, cast(round(L.PESO * 1000) as integer), L.QUANTIDADE" + stock +
+    " order by L.SEQUENCIAL_LOTE_ENTRADA limit 1").fetchone()
+# The report's first and last products (it orders by line and product names).
+ends = [c.execute("select L.SEQUENCIAL_PRODUTO" + stock + " order by LI.DESCRICAO %s, P.DESCRICAO %s limit 1"
+                  % (o, o)).fetchone()[0] for o in ("asc", "desc")]
+gain, lose = [[r[0] for r in c.execute("select L.SEQUENCIAL_LOTE_ENTRADA" + stock +
+              " and L.SEQUENCIAL_PRODUTO = ? and L.SEQUENCIAL_LOTE_ENTRADA <> ? order by 1", (p, model))]
+              for p in ends]
+assert ends[0] != ends[1] and gain and lose
 c.execute("pragma synchronous = off")  # many labels a second; the journal stays
 seq, box = c.execute("select max(SEQUENCIAL_LOTE_ENTRADA), max(NUMERO_CAIXA) from LOTE_ENTRADA").fetchone()
 ok = busy = 0
@@ -67,15 +80,22 @@ slowest = 0.0
 while not os.path.exists(stop):
     t = time.monotonic()
     try:
+        c.execute("begin immediate")
         c.execute("insert into LOTE_ENTRADA select ?, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, ID_PALLET, ?, PESO,"
                   " QUANTIDADE, DATA_IMPRESSA, DATA_PRODUCAO, 0, 0 from LOTE_ENTRADA where SEQUENCIAL_LOTE_ENTRADA = ?",
                   (seq + ok + 1, box + ok + 1, model))
+        for labels, grams_moved in ((gain, 1), (lose, -1)):
+            c.execute("update LOTE_ENTRADA set PESO = round(PESO + ? / 1000.0, 3) where SEQUENCIAL_LOTE_ENTRADA = ?",
+                      (grams_moved, labels[ok % len(labels)]))
+        c.execute("commit")
         ok += 1
         if ok == 1:
             print("printing", flush=True)
     except sqlite3.OperationalError as e:
         if "locked" not in str(e):
             raise
+        if c.in_transaction:
+            c.execute("rollback")
         busy += 1
     slowest = max(slowest, time.monotonic() - t)
     time.sleep(0.001)
@@ -84,7 +104,7 @@ print(json.dumps({"ok": ok, "busy": busy, "slowest": slowest, "label": [boxes, g
 
 } // namespace
 
-TEST(HostDbPressure, LabelsInsertedDuringARunLeaveTheReportOneSnapshot)
+TEST(HostDbPressure, LabelsInsertedAndReweighedDuringARunLeaveTheReportOneSnapshot)
 {
     // Enough labels for the report's read to take a while.
     hostdb::TempHostDb host(100000);
@@ -121,7 +141,7 @@ TEST(HostDbPressure, LabelsInsertedDuringARunLeaveTheReportOneSnapshot)
 
     // The report: its rows add up to its totals, and those are the labels of
     // one moment: the first ones plus a whole number of the inserted ones
-    // (at least the one in before it started).
+    // (at least the one in before it started), the moved grams on both sides.
     ASSERT_EQ(during.code, 0) << during.err.toStdString();
     const Printed seen = readReport(pdf);
     ASSERT_EQ(seen.totals, 1);

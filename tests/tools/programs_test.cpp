@@ -265,7 +265,7 @@ TEST(Programs, ACreationThatCannotWriteItsFilesLeavesTheDirectoryAsItWas)
         QTemporaryDir tmp;
         const QString mnt = tmp.filePath(QStringLiteral("mnt"));
         testsupport::ScratchMount mount(mnt);
-        if (!mount.ok())
+        if (!testsupport::mounted(mount))
             GTEST_SKIP() << "needs root to mount a small tmpfs";
         const QString dir = mnt + QStringLiteral("/db");
         ASSERT_TRUE(QDir().mkpath(dir)); // an empty directory: create may fill it

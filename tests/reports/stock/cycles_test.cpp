@@ -42,6 +42,8 @@ void click(QWidget *window, const char *button)
 {
     if (auto *b = window->findChild<QToolButton *>(QString::fromLatin1(button)))
         b->click();
+    else
+        ADD_FAILURE() << "no button " << button;
 }
 
 } // namespace
@@ -69,8 +71,10 @@ TEST(ModuleCycles, HundredLoadsLeaveTheHostAsItWas)
         dbSync(nullptr, conn.get(), nullptr);
         bool previewShown = false;
         platform::testing::onNextModal([&](QWidget *modal) {
+            const platform::testing::CloseWhenDone closer(modal);
             if (withPreview) {
                 platform::testing::onNextModal([&](QWidget *preview) {
+                    const platform::testing::CloseWhenDone closer(preview);
                     // By name: the module's classes are its own copies.
                     previewShown = preview->objectName() == QLatin1String("F_Preview");
                     preview->close();

@@ -100,7 +100,11 @@ protected:
     static void closeWith(QWidget *window, const char *button)
     {
         auto *b = window->findChild<QToolButton *>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr);
+        if (!b) { // the modal window would wait for ever
+            ADD_FAILURE() << "no button " << button;
+            window->close();
+            return;
+        }
         b->click();
     }
 

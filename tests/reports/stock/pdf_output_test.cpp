@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -205,10 +206,35 @@ TEST_F(PdfOutputTest, SecondThreadWritesTheSameBytes)
 {
     auto doc = layouts.ppRelatorioAnalitico.run(analyticalRows(200));
     QByteArray bytes[2];
+    // Threads under the process's own name: std::threads (Qt names its own,
+    // and its idle ones come and go).
+    const auto threads = [] {
+        QFile self(QStringLiteral("/proc/self/comm"));
+        const QByteArray name = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+        qsizetype n = 0;
+        for (const QString &t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name)
+                ++n;
+        }
+        return n;
+    };
     for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "one thread");
         QBuffer buf(&bytes[parallel]);
         buf.open(QIODevice::WriteOnly);
-        EXPECT_EQ(writePdfPages(*doc, buf, {}, {parallel, 6}), doc->pageCount());
+        // The stages' threads run while pages are handed over, and only then.
+        const qsizetype before = threads();
+        qsizetype during = 0;
+        const auto onPage = [&](int) {
+            during = std::max(during, threads());
+            return true;
+        };
+        EXPECT_EQ(writePdfPages(*doc, buf, onPage, {parallel, 6}), doc->pageCount());
+        if (parallel)
+            EXPECT_GE(during, before + 2);
+        else
+            EXPECT_LE(during, before);
     }
     EXPECT_GT(bytes[0].size(), 10000);
     EXPECT_EQ(bytes[0], bytes[1]);

@@ -2,6 +2,7 @@
 #include "platform/application.h"
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
@@ -83,6 +84,16 @@ ModalWatcher *watcher()
 void onNextModal(std::function<void(QWidget *)> action)
 {
     watcher()->actions.push_back(std::move(action));
+}
+
+CloseWhenDone::~CloseWhenDone()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->close();
+    // A dialog whose close handler refused still leaves its loop.
+    if (auto *d = qobject_cast<QDialog *>(m_window.data()); d && d->isVisible())
+        d->reject();
 }
 
 void clearModalActions()

@@ -3,6 +3,7 @@
 // responder that records what was shown, and actions on the next modal window.
 #include "platform/messagebox.h"
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -43,6 +44,21 @@ private:
 // action can inspect it, click its buttons or close it. Actions queue up in
 // order, one per modal window.
 void onNextModal(std::function<void(QWidget *)> action);
+// Closes a modal window when the script acting on it ends, however it ends:
+// a failed assertion returns from the script early and a click on a button
+// that is not there does nothing, and either would leave the window waiting
+// for ever. Declare it first in the script.
+class CloseWhenDone {
+public:
+    explicit CloseWhenDone(QWidget *window) : m_window(window) {}
+    ~CloseWhenDone();
+    CloseWhenDone(const CloseWhenDone &) = delete;
+    CloseWhenDone &operator=(const CloseWhenDone &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // Drops actions that no modal window has taken.
 void clearModalActions();
 int pendingModalActions();
