@@ -30,12 +30,14 @@ test-asan: deps
 
 # CI's share of it: the module's load/unload cycles and the lookup and report
 # windows, whose leaks the ordinary build cannot see, with only their two test
-# programs built (the same build directory as test-asan).
+# programs built, at -O1 with line tables only (a build directory of its own:
+# these flags compile in about half the time, which CI's budget needs).
 ASAN_CI_TESTS := ^(ModuleCycles|StockWindow|LookupDialogs|LookupSqlText|OperatorLookupTest|ReportLookupTest|WordSearchLookupTest)\.
 test-asan-ci: deps
-	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_reports_stock test_lookup
-	@cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	@cmake -S . -B $(BUILD)-asan-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=ON \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+	@cmake --build $(BUILD)-asan-ci -j $(JOBS) --target test_reports_stock test_lookup
+	@cd $(BUILD)-asan-ci && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1800 --no-tests=error -R '$(ASAN_CI_TESTS)'
