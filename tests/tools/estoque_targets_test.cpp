@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <optional>
+#include <cerrno>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -155,6 +156,33 @@ void openToEveryone(const QString &dir)
     ::chmod(QFile::encodeName(QFileInfo(dir).path()).constData(), 0755);
 }
 
+// What a pipe carries until its writer closes it, read without blocking so a
+// writer that never comes fails the test at the deadline instead of hanging it.
+QByteArray readPipe(const QString &fifo, int deadlineMs)
+{
+    QByteArray got;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return got;
+    QElapsedTimer t;
+    t.start();
+    char buf[65536];
+    while (t.elapsed() < deadlineMs) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, n);
+        } else if (n == 0 && !got.isEmpty()) {
+            break; // the writer closed its end
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        } else {
+            QThread::msleep(10); // no writer yet, or nothing new
+        }
+    }
+    ::close(fd);
+    return got;
+}
+
 } // namespace
 
 TEST(OrvexEstoqueTargets, DevicesAndPipesStayWhatTheyAre)
@@ -173,11 +201,7 @@ TEST(OrvexEstoqueTargets, DevicesAndPipesStayWhatTheyAre)
     const QString fifo = host.dir() + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QByteArray got;
-    std::thread reader([&] {
-        QFile f(fifo);
-        if (f.open(QIODevice::ReadOnly))
-            got = f.readAll();
-    });
+    std::thread reader([&] { got = readPipe(fifo, 60000); });
     r = run(host.dir(), fifo);
     reader.join();
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
