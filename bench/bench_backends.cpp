@@ -5,6 +5,7 @@
 // runs with its default memory settings (work_mem 4 MB: the sort of the
 // analytical report goes to disk there, as on a server nobody tuned).
 // usage: bench_backends [N]   (labels; default 1000000)
+#include "pgcluster_script.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,13 +55,7 @@ Run spawn(const QString &program, const QStringList &args)
     return r;
 }
 
-bool script(const QString &cmd, const QString &dir, const QStringList &more = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/pgcluster.sh"), QStringList{cmd, dir} + more);
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::script;
 
 } // namespace
 

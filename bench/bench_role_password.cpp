@@ -3,6 +3,7 @@
 // server (a private cluster this program starts and stops), where the check
 // runs in PL/pgSQL and pgcrypto. The median of a few checks each.
 // usage: bench_role_password   (arguments are ignored)
+#include "pgcluster_script.h"
 #include "hostdb/hostdb.h"
 #include "hostdb/password.h"
 
@@ -38,13 +39,7 @@ double medianSeconds(const std::function<void()> &check)
     return s[s.size() / 2];
 }
 
-bool script(const QString &cmd, const QString &dir, const QStringList &more = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/pgcluster.sh"), QStringList{cmd, dir} + more);
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::script;
 
 } // namespace
 

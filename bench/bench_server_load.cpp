@@ -6,6 +6,7 @@
 // that is not one snapshot: its rows must add up to its grand total, which must
 // be the labels of one moment), and the server connections left at the end.
 // usage: bench_server_load [SECONDS] [LABELS] [CLIENTS]   (180, 20000, 20)
+#include "pgcluster_script.h"
 #include "db/connection.h"
 #include "hostdb/hostdb.h"
 #include "support/report_text.h"
@@ -69,13 +70,7 @@ Run spawn(const QStringList &args)
     return r;
 }
 
-bool script(const QString &cmd, const QString &dir, const QStringList &more = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/pgcluster.sh"), QStringList{cmd, dir} + more);
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::script;
 
 double percentile(std::vector<double> v, double p)
 {
