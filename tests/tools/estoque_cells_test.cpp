@@ -2,6 +2,7 @@
 // cells read back by Python's csv can never be taken for formulas, workbook
 // cells stay text (read back by openpyxl); texts longer than a workbook cell
 // are cut with one warning per column.
+#include "estoque_process.h"
 #include "hostdb/testing.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,8 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque");
-
-struct Outcome {
-    int code = -1;
-    QString err;
-};
-
-Outcome estoque(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(kProgram, args);
-    p.waitForFinished(180000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
-}
+using estoque_test::estoque;
+using estoque_test::Outcome;
 
 QJsonDocument python(const char *script, const QString &file)
 {

@@ -1,4 +1,5 @@
 // orvex-estoque as a script runs it: exit codes, messages and the PDF.
+#include "estoque_process.h"
 #include "hostdb/hostdb.h"
 #include "hostdb/testing.h"
 
@@ -14,21 +15,8 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString err;
-};
-
-Outcome estoque(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque"), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
-}
+using estoque_test::estoque;
+using estoque_test::Outcome;
 
 QString pdfText(const QString &pdf)
 {
