@@ -303,16 +303,7 @@ TEST_F(HostDbServer, IsWholeOrNothing)
 TEST_F(HostDbServer, AnotherLoginEnablesTheRoleWithoutReadingTheHashes)
 {
     hostdb::createOnServer(serverParams(), options(0));
-    const QString login = QStringLiteral("hdb_desk_%1").arg(getpid());
-    const QString pw = hostdb::randomRolePassword(); // letters and digits
-    logins << login;
-    conn->execute(QStringLiteral("DROP ROLE IF EXISTS ") + login, {});
-    conn->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login, pw), {});
-    // What an administrator grants a desktop's login: the schemas, no table.
-    auto admin = db::connect(QStringLiteral("ORACLE"), serverParams() << QStringLiteral("SQL DIALECT=PostgreSQL"));
-    admin->execute(QStringLiteral("GRANT USAGE ON SCHEMA orvex, orvex_ora TO ") + login, {});
-    auto desk = db::connect(QStringLiteral("ORACLE"), {QStringLiteral("SERVER NAME=") + address(),
-                                                       QStringLiteral("USER NAME=") + login, QStringLiteral("PASSWORD=") + pw});
+    auto desk = desktop(); // what an administrator grants it: the schemas, no table
     const QString hashes = outcome(*desk, QStringLiteral("select count(*) from orvex.senha_papel"));
     EXPECT_NE(hashes, QStringLiteral("1")) << "the hashes are readable"; // refused (permission denied)
     EXPECT_EQ(outcome(*desk, QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY wrong"), {}, false), QStringLiteral("ORA-01979"));
