@@ -7,7 +7,7 @@
 #include "hostdb/testing.h"
 
 #include "db/database.h"
-#include "db/oracle_translator.h"
+#include "oracle/translator.h"
 #include "db/query.h"
 #include "db/sqlite_backend.h"
 

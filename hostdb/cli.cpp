@@ -5,7 +5,7 @@
 #include "db/database.h"
 #include "db/postgres_backend.h"
 #include "db/query.h"
-#include "db/oracle_functions.h"
+#include "oracle/functions.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 
@@ -301,7 +301,7 @@ QString oracleNumberText(double v)
     // Past 15 whole digits a double holds no more of the number: the engine's
     // text (its zeros, or scientific notation as Oracle's), never binary noise.
     if (std::abs(v) >= 1e15)
-        return db::sqlite::oracleNumberText(v);
+        return oracle::oracleNumberText(v);
     // 15 significant digits: what a double holds of a decimal NUMBER.
     const int intDigits = std::abs(v) >= 1 ? int(std::floor(std::log10(std::abs(v)))) + 1 : 0;
     const int decimals = std::clamp(15 - intDigits, 0, 40);

@@ -10,7 +10,7 @@
 #include "hostdb/server.h"
 
 #include "db/connection.h"
-#include "db/pg_compat.h"
+#include "oracle/postgres/compat.h"
 #include "db/postgres_backend.h"
 #include "platform/exceptions.h"
 
@@ -353,7 +353,7 @@ GenerateStats createOnServer(const QStringList &params, const Options &opts)
         quietLog(c);
         exec(c, QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         const QString crypto = cryptoSchema(c);
-        exec(c, db::postgres::compatibilityScript());
+        exec(c, oracle::postgres::compatibilityScript());
         for (const auto &s : ddl::schemas()) {
             exec(c, QStringLiteral("CREATE SCHEMA ") + s.name.toLower());
             exec(c, QStringLiteral("SET LOCAL search_path TO %1, pg_catalog").arg(s.name.toLower()));

@@ -7,6 +7,7 @@
 // tables of the connection (SESSION_ROLES, NLS_SESSION_PARAMETERS,
 // ORVEX.ORVEX_SESSION), readable as on Oracle. Nothing here writes the schema
 // files, so a host runs on a read-only host database.
+#include "oracle/translator.h"
 #include "hostdb/hostdb.h"
 #include "hostdb/password.h"
 
@@ -364,8 +365,8 @@ void registerStoredCode()
     std::call_once(once, [] {
         for (const Function &f : functions)
             if (f.dotted)
-                db::sqlite::registerStoredName(QString::fromLatin1(f.dotted));
-        db::sqlite::registerSessionTable(QStringLiteral("ORVEX.ORVEX_SESSION"));
+                oracle::registerStoredName(QString::fromLatin1(f.dotted));
+        db::registerSessionTable(QStringLiteral("ORVEX.ORVEX_SESSION"));
         // The session's current company on a server (ORVEX.PKG_ORVEX.SET_EMPRESA).
         db::postgres::registerSessionSetting(QStringLiteral("orvex.empresa"));
         db::sqlite::addConnectionInitializer(install);

@@ -1,8 +1,8 @@
 // PostgreSQL over libpq. See postgres_backend.h for the conventions.
 #include "db/postgres_backend.h"
-#include "db/oracle_translator.h"
+#include "oracle/translator.h"
 #include "db/row_queue.h"
-#include "db/sqlite_backend.h"
+#include "db/session.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include <QDateTime>
@@ -236,10 +236,10 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
     QString oracle = oracleErrorText(r, sqlstate, primary);
     if (oracle.isEmpty() && sqlstate.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
         oracle = QStringLiteral("ORA-03113: end-of-file on communication channel");
-    const QString own = sqlite::scrubSecrets(primary, statement);
+    const QString own = oracle::scrubSecrets(primary, statement);
     const QString dbText = oracle.isEmpty() ? own : oracle;
     const QString head = oracle.isEmpty() ? own : oracle + QStringLiteral(" (") + own + QLatin1Char(')');
-    const QString stmt = sqlite::redactSecrets(statement.trimmed());
+    const QString stmt = oracle::redactSecrets(statement.trimmed());
     throw EDatabaseError(stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt, dbText, stmt,
                          oracle.isEmpty() ? 0 : oracleNumber(oracle));
 }
@@ -416,13 +416,13 @@ struct PostgresConnection::Impl {
     // The names Oracle gives the unaliased expression columns of the statement
     // being run (empty for the others); the server cuts long names short.
     const std::vector<QString> *resultNames = nullptr;
-    sqlite::SessionTables sessionTables;
+    oracle::SessionTables sessionTables;
     // Translations by statement text, and the declared columns of the tables
     // they name (for the types of computed columns); both forgotten after a
     // statement that may change a table's shape.
-    std::unordered_map<QString, std::shared_ptr<const sqlite::Translation>> translations;
-    std::map<QString, std::unique_ptr<sqlite::TableColumns>> columns;
-    sqlite::SchemaLookup lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
+    std::unordered_map<QString, std::shared_ptr<const oracle::Translation>> translations;
+    std::map<QString, std::unique_ptr<oracle::TableColumns>> columns;
+    oracle::SchemaLookup lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     PgCursor *active = nullptr; // the cursor whose rows are still arriving
     std::unordered_map<QString, QByteArray> statements; // key -> prepared statement name
     std::deque<QString> statementOrder;
@@ -456,10 +456,10 @@ struct PostgresConnection::Impl {
     QByteArray prepared(const QString &key, const QString &text, const std::vector<Oid> &types, Result *failure);
     void forget(const QString &key);
     void detachActive();
-    const sqlite::TableColumns *columnsOf(const QString &schema, const QString &table);
-    std::shared_ptr<const sqlite::Translation> translation(const QString &sql);
+    const oracle::TableColumns *columnsOf(const QString &schema, const QString &table);
+    std::shared_ptr<const oracle::Translation> translation(const QString &sql);
     std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText);
-    std::unique_ptr<Cursor> changeRole(const sqlite::Translation::RoleChange &rc, const std::vector<Value> &params,
+    std::unique_ptr<Cursor> changeRole(const oracle::Translation::RoleChange &rc, const std::vector<Value> &params,
                                        const QString &sqlText);
     void exec(const char *sql, const QString &forError);
     void noteCommand(const PGresult *r);
@@ -758,7 +758,7 @@ void PostgresConnection::Impl::setUp()
     // (those the logon function named are known already): one round trip.
     if (oracle) {
         QStringList unknown;
-        for (const QString &dotted : sqlite::registeredSessionTables())
+        for (const QString &dotted : registeredSessionTables())
             if (!sessionTables.contains(dotted))
                 unknown << dotted;
         if (!unknown.isEmpty()) {
@@ -869,7 +869,7 @@ bool isPlainRollback(const QString &sql)
 [[noreturn]] void throwLost(const QString &why, const QString &statement)
 {
     const QString oracle = QStringLiteral("ORA-03113: end-of-file on communication channel");
-    const QString stmt = sqlite::redactSecrets(statement.trimmed());
+    const QString stmt = oracle::redactSecrets(statement.trimmed());
     const QString head = oracle + QStringLiteral(" (") + why + QLatin1Char(')');
     throw EDatabaseError(stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt, oracle, stmt, 3113);
 }
@@ -984,10 +984,10 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
 std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &sqlText, const std::vector<Value> &params)
 {
     // The Oracle dialect rendered for the server, once per statement text.
-    const std::shared_ptr<const sqlite::Translation> tr = translation(sqlText);
+    const std::shared_ptr<const oracle::Translation> tr = translation(sqlText);
     if (!tr->block && tr->statementCount > 1)
-        throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + sqlite::redactSecrets(sqlText.trimmed()),
-                             QStringLiteral("ORA-00911: invalid character"), sqlite::redactSecrets(sqlText.trimmed()), 911);
+        throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + oracle::redactSecrets(sqlText.trimmed()),
+                             QStringLiteral("ORA-00911: invalid character"), oracle::redactSecrets(sqlText.trimmed()), 911);
     const QString word = firstWord(sqlText);
     if (word == QLatin1String("CREATE") || word == QLatin1String("DROP") || word == QLatin1String("ALTER")) {
         // A table may change its columns: what was read of them goes.
@@ -1039,14 +1039,14 @@ void PostgresConnection::Impl::exec(const char *sql, const QString &forError)
 // by the function's name, never its arguments, whereas log_statement=all
 // writes a statement's bound values too. The password never enters a
 // statement's text.
-std::unique_ptr<Cursor> PostgresConnection::Impl::changeRole(const sqlite::Translation::RoleChange &rc,
+std::unique_ptr<Cursor> PostgresConnection::Impl::changeRole(const oracle::Translation::RoleChange &rc,
                                                              const std::vector<Value> &params, const QString &sqlText)
 {
     std::optional<QByteArray> password;
     if (rc.passwordParam > 0) {
         if (size_t(rc.passwordParam) > params.size())
-            throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + sqlite::redactSecrets(sqlText.trimmed()),
-                                 QStringLiteral("ORA-01008: not all variables bound"), sqlite::redactSecrets(sqlText.trimmed()), 1008);
+            throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + oracle::redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-01008: not all variables bound"), oracle::redactSecrets(sqlText.trimmed()), 1008);
         if (!params[size_t(rc.passwordParam - 1)].isNull())
             password = params[size_t(rc.passwordParam - 1)].asString().toUtf8();
     } else if (rc.hasPassword) {
@@ -1082,12 +1082,12 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::changeRole(const sqlite::Trans
     return std::make_unique<PgCursor>(this, nullptr, sqlText, false);
 }
 
-std::shared_ptr<const sqlite::Translation> PostgresConnection::Impl::translation(const QString &sql)
+std::shared_ptr<const oracle::Translation> PostgresConnection::Impl::translation(const QString &sql)
 {
     if (auto it = translations.find(sql); it != translations.end())
         return it->second;
-    auto tr = std::make_shared<const sqlite::Translation>(
-        sqlite::translate(sql, &sessionTables, lookup, sqlite::Target::Postgres));
+    auto tr = std::make_shared<const oracle::Translation>(
+        oracle::translate(sql, &sessionTables, lookup, oracle::Target::Postgres));
     // Generated statements could grow it without end. A failed transaction
     // answered no look-up of the tables: that translation is not kept.
     if (PQtransactionStatus(conn) == PQTRANS_INERROR)
@@ -1109,7 +1109,7 @@ QString serverName(const QString &oracleName)
 
 } // namespace
 
-const sqlite::TableColumns *PostgresConnection::Impl::columnsOf(const QString &schema, const QString &table)
+const oracle::TableColumns *PostgresConnection::Impl::columnsOf(const QString &schema, const QString &table)
 {
     const QString key = schema + QLatin1Char('.') + table;
     if (auto it = columns.find(key); it != columns.end())
@@ -1129,22 +1129,22 @@ const sqlite::TableColumns *PostgresConnection::Impl::columnsOf(const QString &s
     // A failed look-up (a transaction that refuses commands) is no answer to keep.
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         return nullptr;
-    std::unique_ptr<sqlite::TableColumns> cols;
+    std::unique_ptr<oracle::TableColumns> cols;
     if (PQntuples(r.get()) > 0) {
-        cols = std::make_unique<sqlite::TableColumns>();
+        cols = std::make_unique<oracle::TableColumns>();
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             const QString col = utf8(PQgetvalue(r.get(), i, 0));
-            sqlite::OraType type = sqlite::OraType::Unknown;
+            oracle::OraType type = oracle::OraType::Unknown;
             switch (fieldType(Oid(QByteArray(PQgetvalue(r.get(), i, 1)).toUInt()), -1)) {
             case FieldType::DateTime:
-                type = sqlite::OraType::Date;
+                type = oracle::OraType::Date;
                 break;
             case FieldType::Integer:
             case FieldType::Float:
-                type = sqlite::OraType::Number;
+                type = oracle::OraType::Number;
                 break;
             case FieldType::String:
-                type = sqlite::OraType::Text;
+                type = oracle::OraType::Text;
                 break;
             default:
                 break;
@@ -1152,7 +1152,7 @@ const sqlite::TableColumns *PostgresConnection::Impl::columnsOf(const QString &s
             cols->emplace_back(col == col.toLower() ? col.toUpper() : col, type);
         }
     }
-    const sqlite::TableColumns *out = cols.get();
+    const oracle::TableColumns *out = cols.get();
     columns.emplace(key, std::move(cols));
     return out;
 }
@@ -1165,8 +1165,8 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
     const QString text = postgres::positionalParams(sqlTextIn, &used);
     const int maxIndex = int(used.size());
     if (size_t(maxIndex) > params.size())
-        throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + sqlite::redactSecrets(sqlText.trimmed()),
-                             QStringLiteral("ORA-01008: not all variables bound"), sqlite::redactSecrets(sqlText.trimmed()), 1008);
+        throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + oracle::redactSecrets(sqlText.trimmed()),
+                             QStringLiteral("ORA-01008: not all variables bound"), oracle::redactSecrets(sqlText.trimmed()), 1008);
 
     std::vector<Bound> bound;
     for (int i = 0; i < maxIndex; ++i) {

@@ -7,8 +7,8 @@
 //   given, take precedence over a user and password inside it. No password ever
 //   reaches an error text.
 // - Statements are in the Oracle dialect, as on the embedded backend: the
-//   shared translator renders them for the server (see oracle_translator.h,
-//   pg_compat.h), once per statement text. A parameter list with
+//   shared translator renders them for the server (see oracle/translator.h,
+//   oracle/postgres/compat.h), once per statement text. A parameter list with
 //   "SQL DIALECT=PostgreSQL" takes the server's own SQL instead (tools and
 //   tests that manage the server). Unquoted result names read in upper case.
 //   On connecting, the search_path gets the compatibility schema (orvex_ora)

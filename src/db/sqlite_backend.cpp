@@ -1,8 +1,8 @@
 // The embedded SQLite backend: a host database directory attached schema by
 // schema to an in-memory main database, Oracle text translated before prepare.
 #include "db/sqlite_backend.h"
-#include "db/oracle_functions.h"
-#include "db/oracle_translator.h"
+#include "oracle/functions.h"
+#include "oracle/translator.h"
 #include <QSet>
 #include "platform/exceptions.h"
 #include <QDir>
@@ -53,11 +53,6 @@ std::vector<ConnectionInitializer> &initializers()
 {
     static std::vector<ConnectionInitializer> list;
     return list;
-}
-QSet<QString> &sessionTableNames()
-{
-    static QSet<QString> names;
-    return names;
 }
 std::function<platform::TDateTime()> &clockFn()
 {
@@ -140,12 +135,12 @@ void check(int rc, sqlite3 *db, const QString &statement)
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    const QString ownText = scrubSecrets(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+    const QString ownText = oracle::scrubSecrets(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
                                          statement);
     const QString oracle = oracleErrorText(ownText);
     const QString dbText = oracle.isEmpty() ? ownText : oracle;
     const QString head = oracle.isEmpty() ? ownText : oracle + QStringLiteral(" (") + ownText + QLatin1Char(')');
-    const QString stmt = redactSecrets(statement.trimmed());
+    const QString stmt = oracle::redactSecrets(statement.trimmed());
     const QString message = stmt.isEmpty() ? head : head + QLatin1Char('\n') + stmt;
     throw EDatabaseError(message, dbText, stmt, db ? sqlite3_extended_errcode(db) : rc);
 }
@@ -255,9 +250,9 @@ public:
             if (m_types[i] != FieldType::DateTime)
                 continue;
             const int type = sqlite3_column_type(m_stmt, int(i));
-            if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && !oracleDateInRange(sqlite3_column_double(m_stmt, int(i)))) {
+            if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && !oracle::oracleDateInRange(sqlite3_column_double(m_stmt, int(i)))) {
                 const QString text = QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
-                const QString stmt = redactSecrets(m_statement.trimmed());
+                const QString stmt = oracle::redactSecrets(m_statement.trimmed());
                 throw EDatabaseError(text + QLatin1Char('\n') + stmt, text, stmt);
             }
         }
@@ -352,18 +347,18 @@ public:
             return SQLITE_OK;
         }
     }
-    Translation translation(const QString &sql) { return translate(sql, &m_sessionTables, m_lookup); }
+    oracle::Translation translation(const QString &sql) { return oracle::translate(sql, &m_sessionTables, m_lookup); }
 
     // The declared columns of a table or view for the translator's type
     // inference, read once per connection (and again after a statement that
     // is no query). A session table names the connection's private copy.
-    const TableColumns *columnsOf(const QString &schema, const QString &table)
+    const oracle::TableColumns *columnsOf(const QString &schema, const QString &table)
     {
         const QString key = schema + QLatin1Char('.') + table;
         auto it = m_columns.find(key);
         if (it != m_columns.end())
             return it->second.get();
-        std::unique_ptr<TableColumns> cols;
+        std::unique_ptr<oracle::TableColumns> cols;
         const QString where = !schema.isEmpty() && m_sessionTables.contains(key.toUpper()) ? QStringLiteral("temp") : schema;
         sqlite3_stmt *stmt = nullptr;
         const char *sql = where.isEmpty() ? "SELECT name, type FROM pragma_table_info(?1)"
@@ -375,20 +370,20 @@ public:
                 sqlite3_bind_text(stmt, 2, sch.constData(), int(sch.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
                 if (!cols)
-                    cols = std::make_unique<TableColumns>();
+                    cols = std::make_unique<oracle::TableColumns>();
                 const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
                 const auto *decl = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
-                OraType type = OraType::Unknown;
+                oracle::OraType type = oracle::OraType::Unknown;
                 switch (typeFromDecl(decl)) {
                 case FieldType::DateTime:
-                    type = OraType::Date;
+                    type = oracle::OraType::Date;
                     break;
                 case FieldType::Integer:
                 case FieldType::Float:
-                    type = OraType::Number;
+                    type = oracle::OraType::Number;
                     break;
                 case FieldType::String:
-                    type = OraType::Text;
+                    type = oracle::OraType::Text;
                     break;
                 default:
                     break;
@@ -398,18 +393,18 @@ public:
         }
         sqlite3_finalize(stmt);
         // A view's computed columns have no declared type: its query tells.
-        if (cols && std::any_of(cols->begin(), cols->end(), [](const auto &c) { return c.second == OraType::Unknown; })) {
+        if (cols && std::any_of(cols->begin(), cols->end(), [](const auto &c) { return c.second == oracle::OraType::Unknown; })) {
             const QString viewSql = this->viewSql(where, table);
             if (!viewSql.isEmpty()) {
                 m_columns.emplace(key, nullptr); // a view naming itself stays untyped
-                const std::vector<OraType> types = inferViewColumns(viewSql, m_lookup);
+                const std::vector<oracle::OraType> types = inferViewColumns(viewSql, m_lookup);
                 for (size_t c = 0; c < cols->size() && c < types.size(); ++c)
-                    if ((*cols)[c].second == OraType::Unknown)
+                    if ((*cols)[c].second == oracle::OraType::Unknown)
                         (*cols)[c].second = types[c];
                 m_columns.erase(key);
             }
         }
-        const TableColumns *out = cols.get();
+        const oracle::TableColumns *out = cols.get();
         m_columns.emplace(key, std::move(cols));
         return out;
     }
@@ -437,7 +432,7 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override
     {
-        const Translation tr = translate(sqlText, &m_sessionTables, m_lookup);
+        const oracle::Translation tr = oracle::translate(sqlText, &m_sessionTables, m_lookup);
         // A statement that changes tables may change their columns.
         if (!tr.query)
             m_columns.clear();
@@ -446,8 +441,8 @@ public:
         const char *end = tail + utf8.size();
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
         if (!tr.block && tr.statementCount > 1)
-            throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + redactSecrets(sqlText.trimmed()),
-                                 QStringLiteral("ORA-00911: invalid character"), redactSecrets(sqlText.trimmed()));
+            throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + oracle::redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-00911: invalid character"), oracle::redactSecrets(sqlText.trimmed()));
         const bool savepoint = tr.statementCount > 1;
         if (savepoint)
             exec("SAVEPOINT ORA_BLOCK", sqlText);
@@ -602,21 +597,21 @@ private:
         try {
             for (int i = 1; i <= n; ++i)
                 bindValue(stmt, i, params[size_t(i - 1)], sqlText);
-            if (count >= kSysdateSlot && sqlite3_bind_parameter_name(stmt, kSysdateSlot))
-                sqlite3_bind_double(stmt, kSysdateSlot, serverClock());
-            for (int i = 1; count > kParamDateSlot && i <= std::min(n, kMaxParamDateSlots); ++i)
-                if (sqlite3_bind_parameter_name(stmt, kParamDateSlot + i))
-                    sqlite3_bind_int(stmt, kParamDateSlot + i, params[size_t(i - 1)].type() == FieldType::DateTime);
+            if (count >= oracle::kSysdateSlot && sqlite3_bind_parameter_name(stmt, oracle::kSysdateSlot))
+                sqlite3_bind_double(stmt, oracle::kSysdateSlot, serverClock());
+            for (int i = 1; count > oracle::kParamDateSlot && i <= std::min(n, oracle::kMaxParamDateSlots); ++i)
+                if (sqlite3_bind_parameter_name(stmt, oracle::kParamDateSlot + i))
+                    sqlite3_bind_int(stmt, oracle::kParamDateSlot + i, params[size_t(i - 1)].type() == FieldType::DateTime);
         } catch (...) {
             sqlite3_finalize(stmt);
             throw;
         }
-        if (count >= kUserSlot && sqlite3_bind_parameter_name(stmt, kUserSlot)) {
+        if (count >= oracle::kUserSlot && sqlite3_bind_parameter_name(stmt, oracle::kUserSlot)) {
             const QByteArray u = m_user.toUtf8();
             if (u.isEmpty())
-                sqlite3_bind_null(stmt, kUserSlot);
+                sqlite3_bind_null(stmt, oracle::kUserSlot);
             else
-                sqlite3_bind_text(stmt, kUserSlot, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, oracle::kUserSlot, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -647,9 +642,9 @@ private:
     QString m_dir;
     QStringList m_params;
     QString m_user;
-    SessionTables m_sessionTables;
-    std::map<QString, std::unique_ptr<TableColumns>> m_columns; // nullptr: no such table
-    SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
+    oracle::SessionTables m_sessionTables;
+    std::map<QString, std::unique_ptr<oracle::TableColumns>> m_columns; // nullptr: no such table
+    oracle::SchemaLookup m_lookup = [this](const QString &schema, const QString &table) { return columnsOf(schema, table); };
     qint64 m_changes = 0;
     bool m_checking = false;         // a caller's statement is being prepared
     QSet<QString> m_functions;       // lower case: what the authorizer lets a statement call
@@ -662,18 +657,6 @@ void addConnectionInitializer(ConnectionInitializer init)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     initializers().push_back(std::move(init));
-}
-
-void registerSessionTable(const QString &dottedName)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sessionTableNames().insert(dottedName.trimmed().toUpper());
-}
-
-QSet<QString> registeredSessionTables()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return sessionTableNames();
 }
 
 void setServerClock(std::function<platform::TDateTime()> clock)
@@ -733,15 +716,15 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
                "INSERT OR IGNORE INTO temp.NLS_SESSION_PARAMETERS VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
                " ('NLS_TERRITORY', 'AMERICA'), ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_NUMERIC_CHARACTERS', '.,')",
                {});
-    check(registerOracleFunctions(raw), raw, QStringLiteral("registering Oracle functions"));
+    check(oracle::registerOracleFunctions(raw), raw, QStringLiteral("registering Oracle functions"));
 
     std::vector<ConnectionInitializer> inits;
     QSet<QString> sessionTables;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         inits = initializers();
-        sessionTables = sessionTableNames();
     }
+    sessionTables = registeredSessionTables();
     for (const ConnectionInitializer &init : inits)
         init(raw, info.absoluteFilePath(), params);
     conn->findSessionTables(sessionTables);
@@ -749,10 +732,15 @@ std::unique_ptr<Connection> open(const QString &dir, const QStringList &params)
     return conn;
 }
 
-Translation translateOn(Connection *c, const QString &sql)
+QString translateOracle(const QString &sql)
+{
+    return oracle::translate(sql).sql;
+}
+
+oracle::Translation translateOn(Connection *c, const QString &sql)
 {
     auto *s = dynamic_cast<SqliteConnection *>(c);
-    return s ? s->translation(sql) : translate(sql);
+    return s ? s->translation(sql) : oracle::translate(sql);
 }
 
 sqlite3 *nativeHandle(Connection *c)

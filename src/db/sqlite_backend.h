@@ -25,17 +25,21 @@
 //   SQLite calls xDestroy when the connection closes. Functions that read or
 //   change session state must not be flagged SQLITE_DETERMINISTIC.
 // - Built in on every connection: the view DUAL (DUMMY = 'X'), case-sensitive
-//   LIKE, the ORA_* functions of oracle_functions.h, SYSDATE (setServerClock)
+//   LIKE, the ORA_* functions of oracle/functions.h, SYSDATE (setServerClock)
 //   and USER (the connection's "USER NAME", upper-cased unless given quoted),
 //   the session's NLS settings in temp.NLS_SESSION_PARAMETERS (ALTER SESSION).
 // - DATE columns hold REAL days since 1899-12-30 (TDateTime) and are declared
 //   DATE, so they read back as DateTime fields. NUMBER(p)/INTEGER columns read
 //   back as Integer fields, NUMBER/NUMBER(p,s) as Float, VARCHAR2 as String.
 #include "db/connection.h"
+#include "db/session.h"
 #include <QSet>
 #include <functional>
 
 struct sqlite3;
+namespace oracle {
+struct Translation;
+}
 
 namespace db::sqlite {
 
@@ -44,23 +48,6 @@ namespace db::sqlite {
 // hostDir is the host database directory; params the connection's parameter list.
 using ConnectionInitializer = std::function<void(sqlite3 *db, const QString &hostDir, const QStringList &params)>;
 void addConnectionInitializer(ConnectionInitializer init);
-
-// Dotted names of stored code (procedures and functions such as
-// ORVEX.PKG_ORVEX.GET_EMPRESA) that the translator turns into calls of the SQLite
-// function of the same name with the dots replaced by "__", with "()" added
-// where the statement calls it without parentheses. Case-insensitive.
-void registerStoredName(const QString &dottedName);
-
-// A table whose rows belong to the session that wrote them, as Oracle's
-// session tables (global temporary tables) do: SCHEMA.TABLE. A connection
-// initializer makes the table in the connection's temp schema under its own
-// name (CREATE TEMP TABLE TABLE ...); on such a connection SCHEMA.TABLE then
-// names that private copy: other connections never see its rows, and they go
-// with the connection. Case-insensitive.
-void registerSessionTable(const QString &dottedName);
-// The names registered so far (upper case), for the server backend's own
-// session tables.
-QSet<QString> registeredSessionTables();
 
 // The database server's clock (SYSDATE). Tests set a fixed or failing clock;
 // an empty function restores the real local clock.
@@ -81,7 +68,6 @@ QString translateOracle(const QString &sql);
 // What a connection of this backend makes of sql before running it: the
 // SQLite text and the inferred column types, with its session tables and its
 // schema's declarations (for benchmarks and tests). Throws as execute does.
-struct Translation;
-Translation translateOn(Connection *c, const QString &sql);
+oracle::Translation translateOn(Connection *c, const QString &sql);
 
 } // namespace db::sqlite

@@ -1,3 +1,4 @@
+#include "oracle/translator.h"
 #include "fixture.h"
 #include <sqlite3.h>
 #include <atomic>
@@ -98,7 +99,7 @@ void installStoredCode()
     if (done)
         return;
     done = true;
-    db::sqlite::registerStoredName(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    oracle::registerStoredName(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
     db::sqlite::addConnectionInitializer([](sqlite3 *db, const QString &, const QStringList &) {
         auto *st = new SessionState;
         const int flags = SQLITE_UTF8;

@@ -4,7 +4,7 @@
 // exception, for either target (SQLite and PostgreSQL). Redacting secrets ends too.
 // Every table it names is known, with a few columns of each type, so the
 // rewriters that need a table's columns (CONNECT BY, the outer join) are reached.
-#include "db/oracle_translator.h"
+#include "oracle/translator.h"
 #include "platform/exceptions.h"
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +13,13 @@
 
 namespace {
 
-const db::sqlite::TableColumns kColumns = {
-    {QStringLiteral("ID"), db::sqlite::OraType::Number},   {QStringLiteral("PAI"), db::sqlite::OraType::Number},
-    {QStringLiteral("NOME"), db::sqlite::OraType::Text},   {QStringLiteral("X"), db::sqlite::OraType::Number},
-    {QStringLiteral("D"), db::sqlite::OraType::Date},      {QStringLiteral("PESO"), db::sqlite::OraType::Number},
+const oracle::TableColumns kColumns = {
+    {QStringLiteral("ID"), oracle::OraType::Number},   {QStringLiteral("PAI"), oracle::OraType::Number},
+    {QStringLiteral("NOME"), oracle::OraType::Text},   {QStringLiteral("X"), oracle::OraType::Number},
+    {QStringLiteral("D"), oracle::OraType::Date},      {QStringLiteral("PESO"), oracle::OraType::Number},
 };
 
-const db::sqlite::TableColumns *anyTable(const QString &, const QString &table)
+const oracle::TableColumns *anyTable(const QString &, const QString &table)
 {
     return table.compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0 ? nullptr : &kColumns;
 }
@@ -29,11 +29,11 @@ const db::sqlite::TableColumns *anyTable(const QString &, const QString &table)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    static const db::sqlite::SchemaLookup schema = anyTable;
-    static const db::sqlite::SessionTables session{QStringLiteral("ORVEX.ORVEX_SESSION")};
-    for (const auto target : {db::sqlite::Target::Sqlite, db::sqlite::Target::Postgres}) {
+    static const oracle::SchemaLookup schema = anyTable;
+    static const oracle::SessionTables session{QStringLiteral("ORVEX.ORVEX_SESSION")};
+    for (const auto target : {oracle::Target::Sqlite, oracle::Target::Postgres}) {
         try {
-            db::sqlite::translate(sql, &session, schema, target);
+            oracle::translate(sql, &session, schema, target);
         } catch (const platform::EDatabaseError &e) {
             if (!e.message().startsWith(QLatin1String("ORA-"))) {
                 std::fprintf(stderr, "refused without an Oracle error: %s\n", e.what());
@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
     }
-    (void)db::sqlite::redactSecrets(sql);
+    (void)oracle::redactSecrets(sql);
     return 0;
 }

@@ -3,9 +3,10 @@
 // holding the same small tables and stored code. Each statement must give the
 // expected rows (as text) or the expected Oracle error on both. The stock
 // report's own statements run on both too and must give the same rows.
+#include "oracle/translator.h"
 #include "cluster.h"
 #include "data/sqlsections.h"
-#include "db/pg_compat.h"
+#include "oracle/postgres/compat.h"
 #include "db/postgres_backend.h"
 #include "db/sql_params.h"
 #include "db/sqlite_backend.h"
@@ -158,8 +159,8 @@ Outcome run(db::Connection &c, const QString &sql, const std::vector<Value> &par
 // Stored code of the cases on the embedded backend.
 void installEmbeddedCode()
 {
-    db::sqlite::registerStoredName(QStringLiteral("ORVEX.PKG_TESTE.CONSTANTE"));
-    db::sqlite::registerSessionTable(QStringLiteral("ORVEX.SESSAO"));
+    oracle::registerStoredName(QStringLiteral("ORVEX.PKG_TESTE.CONSTANTE"));
+    db::registerSessionTable(QStringLiteral("ORVEX.SESSAO"));
     db::sqlite::addConnectionInitializer([](sqlite3 *h, const QString &, const QStringList &) {
         sqlite3_exec(h, "CREATE TEMP TABLE SESSAO (CHAVE VARCHAR2(30), VALOR NUMBER(10))", nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(
@@ -239,8 +240,8 @@ protected:
         // The server database: the compatibility script, the same tables and code.
         QStringList p = serverParams();
         auto setup = db::connect(QStringLiteral("ORACLE"), p << QStringLiteral("SQL DIALECT=PostgreSQL"));
-        QString ddl = db::postgres::compatibilityScript();
-        ddl += db::postgres::compatibilityScript(); // it runs again on a database that has it
+        QString ddl = oracle::postgres::compatibilityScript();
+        ddl += oracle::postgres::compatibilityScript(); // it runs again on a database that has it
         for (const QString &s : schemas)
             ddl += QStringLiteral("CREATE SCHEMA %1;").arg(s);
         for (const Table &t : kTables)

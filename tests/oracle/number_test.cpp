@@ -1,7 +1,7 @@
 // NUMBER arithmetic as Oracle's decimal NUMBER does it: decimal fractions
 // add, subtract, multiply and divide without binary rounding, so results
 // compare equal to the decimal they are, in literals and in NUMBER columns.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 

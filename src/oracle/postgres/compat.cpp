@@ -1,11 +1,11 @@
-// The server side of the Oracle dialect on PostgreSQL (see pg_compat.h).
+// The server side of the Oracle dialect on PostgreSQL (see compat.h).
 //
 // Function bodies name the server's own operators as OPERATOR(pg_catalog.x)
 // where the schema overrides them, so they never call themselves; SQL bodies
 // stay inlinable (no SET clauses) because reports call them once per row.
-#include "db/pg_compat.h"
+#include "oracle/postgres/compat.h"
 
-namespace db::postgres {
+namespace oracle::postgres {
 
 namespace {
 
@@ -354,4 +354,4 @@ const QString &compatibilityScript()
     return script;
 }
 
-} // namespace db::postgres
+} // namespace oracle::postgres

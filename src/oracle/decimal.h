@@ -11,9 +11,9 @@
 // adds the same way.
 struct sqlite3;
 
-namespace db::sqlite {
+namespace oracle {
 
 // Registers the functions on db; an SQLite result code.
 int registerDecimalArithmetic(sqlite3 *db);
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,7 +1,7 @@
 // The session's NLS settings in implicit conversions, as Oracle applies them:
 // TO_CHAR without a mask, || with a date or a number, TO_DATE and TO_NUMBER
 // without a mask. ALTER SESSION changes them for the connection only.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 

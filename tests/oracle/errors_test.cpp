@@ -1,6 +1,6 @@
 // Faults of everyday statements with Oracle's codes and texts (its error
 // messages manual), as a lookup or a report opening the statement meets them.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 

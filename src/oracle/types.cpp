@@ -2,15 +2,15 @@
 // needs: the select list, the FROM sources (tables, inline views, WITH
 // queries), set operations, and the conditions for number/text comparisons;
 // whatever it cannot tell stays Unknown and the database's own answer decides.
-#include "db/oracle_types.h"
-#include "db/oracle_translator.h"
+#include "oracle/types.h"
+#include "oracle/translator.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <set>
 
-namespace db::sqlite {
+namespace oracle {
 
 namespace {
 
@@ -828,4 +828,4 @@ Inferred inferQuery(const QString &sql, const std::vector<Token> &toks, const st
     return Inference(sql, toks, pair, schema).run(b, e);
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -10,12 +10,11 @@
 // dotted stored-code names -> NAME__NAME(...); DELETE without FROM;
 // BEGIN ... END; blocks -> one statement per call or DML;
 // SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
-#include "db/oracle_translator.h"
-#include "db/oracle_connect_by.h"
-#include "db/oracle_outer_join.h"
-#include "db/oracle_functions.h"
-#include "db/oracle_tokenizer.h"
-#include "db/sqlite_backend.h"
+#include "oracle/translator.h"
+#include "oracle/connect_by.h"
+#include "oracle/outer_join.h"
+#include "oracle/functions.h"
+#include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
@@ -23,7 +22,9 @@
 #include <map>
 #include <mutex>
 
-namespace db::sqlite {
+namespace oracle {
+
+using db::FieldType;
 
 namespace {
 
@@ -1323,11 +1324,6 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
     return Translator(sql, oracleSql, sessionTables, schema, target).run();
 }
 
-QString translateOracle(const QString &sql)
-{
-    return translate(sql).sql;
-}
-
 void registerStoredName(const QString &dottedName)
 {
     std::lock_guard<std::mutex> lock(g_namesMutex);
@@ -1423,4 +1419,4 @@ QString scrubSecrets(const QString &text, const QString &sql)
     return s;
 }
 
-} // namespace db::sqlite
+} // namespace oracle

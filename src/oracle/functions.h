@@ -8,7 +8,7 @@
 
 struct sqlite3;
 
-namespace db::sqlite {
+namespace oracle {
 
 // Registers ORA_CONCAT, ORA_DIVISOR, ORA_TRUNC, ORA_ROUND, ORA_TO_CHAR,
 // ORA_TO_DATE, ORA_TO_NUMBER, ORA_SUBSTR, ORA_UPPER, ORA_LOWER, ORA_INITCAP,
@@ -34,4 +34,4 @@ QString formatOracleNumber(double v, const QString &format, const QString &numer
 // Oracle TO_CHAR of a date (days) with a format model ("DD/MM/YYYY", "HH24:MI:SS" ...).
 QString formatOracleDate(double days, const QString &format);
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -3,7 +3,7 @@
 // depth, rows come depth first with siblings in the ORDER SIBLINGS BY order,
 // WHERE filters after the hierarchy is built (a filtered row's children
 // stay), and a row that is its own ancestor fails unless NOCYCLE.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 

@@ -3,7 +3,7 @@
 // date, date - date a number, TRUNC/NVL/COALESCE/DECODE/CASE/MIN/MAX of dates
 // are dates, through inline views, WITH queries, scalar subqueries and set
 // operations. Unaliased expressions are named by their text as Oracle does.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using db::FieldType;
 using db::Value;

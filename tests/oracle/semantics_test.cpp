@@ -1,7 +1,7 @@
 // The Oracle dialect as the system's statements rely on it: each case is one
 // SELECT ... FROM DUAL with the value Oracle gives.
-#include "fixture.h"
-#include "db/oracle_functions.h"
+#include "db/fixture.h"
+#include "oracle/functions.h"
 #include <cmath>
 
 using db::Value;
@@ -188,7 +188,7 @@ TEST(OracleNumberText, WritesNumbersAsOracleDoes)
                  {1e20, "100000000000000000000"}, {1.5e-7, ".00000015"}, {-1234.25, "-1234.25"}, {0, "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(db::sqlite::oracleNumberText(c.v).toStdString(), c.text);
+        EXPECT_EQ(oracle::oracleNumberText(c.v).toStdString(), c.text);
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The (+) outer join of a WHERE clause, rewritten to LEFT JOINs in the FROM
 // clause of its query block before the statement is translated.
-#include "db/oracle_types.h"
+#include "oracle/types.h"
 #include <QString>
 
-namespace db::sqlite {
+namespace oracle {
 
 // What cannot be rewritten with Oracle's meaning: Oracle's error text and,
 // for the message only, what was refused.
@@ -21,4 +21,4 @@ struct RewriteRefusal {
 // (ORA-03001). schema attributes unqualified columns to their tables.
 QString rewriteOuterJoins(const QString &sql, const SchemaLookup &schema);
 
-} // namespace db::sqlite
+} // namespace oracle

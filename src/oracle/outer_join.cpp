@@ -5,15 +5,15 @@
 // means, with the conditions without (+) left in the WHERE. The tables that
 // are outer-joined go after the others, each after the table it is joined
 // to; the comma joins before them are unchanged.
-#include "db/oracle_outer_join.h"
-#include "db/oracle_tokenizer.h"
-#include "db/oracle_translator.h"
+#include "oracle/outer_join.h"
+#include "oracle/tokenizer.h"
+#include "oracle/translator.h"
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <set>
 
-namespace db::sqlite {
+namespace oracle {
 
 namespace {
 
@@ -455,4 +455,4 @@ QString rewriteOuterJoins(const QString &sql, const SchemaLookup &schema)
     }
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -3,7 +3,7 @@
 // that reads back as it, which is the literal or stored decimal it came from.
 // The common cases (integers, results that are exact doubles) never leave
 // double arithmetic's speed.
-#include "db/oracle_decimal.h"
+#include "oracle/decimal.h"
 #include <sqlite3.h>
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <system_error>
 
-namespace db::sqlite {
+namespace oracle {
 
 namespace {
 
@@ -329,4 +329,4 @@ int registerDecimalArithmetic(sqlite3 *db)
                                           sumStep, sumFinal, sumValue, sumInverse, nullptr);
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -2,8 +2,8 @@
 // texts or translations fail with Oracle's errors (or stop at Oracle's sizes)
 // instead of exhausting memory, and the engine's own functions, tables and
 // internals stay out of reach.
-#include "fixture.h"
-#include "db/oracle_translator.h"
+#include "db/fixture.h"
+#include "oracle/translator.h"
 #include <sqlite3.h>
 
 using dbtest::HostDb;
@@ -41,7 +41,7 @@ TEST_F(OracleLimits, NestedDecodeTranslatesInSizeLinearInTheStatement)
     for (int depth : {1, 2, 8, 20, 24}) {
         SCOPED_TRACE(depth);
         const QString sql = nestedDecode(depth);
-        const db::sqlite::Translation t = db::sqlite::translate(sql);
+        const oracle::Translation t = oracle::translate(sql);
         EXPECT_LT(t.sql.size(), 4 * sql.size()) << t.sql.left(300).toStdString();
     }
     // 12 -> 'b' -> 'c' -> 'a' -> 'b' ...: the value after 20 levels; deeper

@@ -7,11 +7,11 @@
 // The server's recursive queries take no ORDER BY: there each row carries the
 // ranks among its siblings from its root down (ORA_ORDER), and the query reads
 // the walk sorted by them unless it has an order of its own.
-#include "db/oracle_connect_by.h"
-#include "db/oracle_tokenizer.h"
+#include "oracle/connect_by.h"
+#include "oracle/tokenizer.h"
 #include <QStringList>
 
-namespace db::sqlite {
+namespace oracle {
 
 namespace {
 
@@ -357,4 +357,4 @@ QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema, Target 
     return Rewriter(sql, schema, target).run();
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,7 +1,7 @@
 #pragma once
 // The Oracle-dialect translator behind translateOracle(), with what the
 // backend needs beyond the text.
-#include "db/oracle_types.h"
+#include "oracle/types.h"
 #include "db/value.h"
 #include <QSet>
 #include <QStringList>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace db::sqlite {
+namespace oracle {
 
 // Parameter slots the translation uses for the statement's clock and user:
 // SYSDATE and USER are bound once per execution, so they are constant within a
@@ -30,7 +30,7 @@ struct Translation {
     // Oracle's types of the result columns of a single query, inferred over
     // the statement (Unknown where it cannot tell); the database's declared
     // type of a plain column comes first.
-    std::vector<FieldType> columnHints;
+    std::vector<db::FieldType> columnHints;
     // For each result column of a single query, the name Oracle gives it when
     // it is an unaliased expression (empty for the others).
     std::vector<QString> resultNames;
@@ -66,6 +66,13 @@ using SessionTables = QSet<QString>;
 Translation translate(const QString &oracleSql, const SessionTables *sessionTables = nullptr,
                       const SchemaLookup &schema = {}, Target target = Target::Sqlite);
 
+// Dotted names of stored code (procedures and functions such as
+// ORVEX.PKG_ORVEX.GET_EMPRESA) that the translator turns into calls, with "()"
+// added where the statement calls it without parentheses (on the embedded
+// backend a function of the same name with the dots replaced by "__").
+// Case-insensitive. Thread-safe.
+void registerStoredName(const QString &dottedName);
+
 // True when name (upper-cased, dotted) was registered as stored code.
 bool isStoredName(const QString &dottedUpper);
 
@@ -76,4 +83,4 @@ QString redactSecrets(const QString &sql);
 // text (a database message about sql) with the role passwords of sql replaced.
 QString scrubSecrets(const QString &text, const QString &sql);
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,6 +1,6 @@
 // Translations whose exact form matters: safety of the role statement, table
 // names that are no calls, blocks, stored-code names.
-#include "db/oracle_translator.h"
+#include "oracle/translator.h"
 #include "db/sqlite_backend.h"
 #include "platform/exceptions.h"
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace {
 
 TEST(OracleTranslator, RewritesStatementsByTheTable)
 {
-    db::sqlite::registerStoredName(QStringLiteral("orvex.pkg_teste.valor"));
+    oracle::registerStoredName(QStringLiteral("orvex.pkg_teste.valor"));
     const struct {
         const char *oracle;
         const char *sqlite;
@@ -61,8 +61,8 @@ TEST(OracleTranslator, ServerRoleChangesCarryThePasswordAside)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.oracle);
-        const db::sqlite::Translation t =
-            db::sqlite::translate(QString::fromUtf8(c.oracle), nullptr, {}, db::sqlite::Target::Postgres);
+        const oracle::Translation t =
+            oracle::translate(QString::fromUtf8(c.oracle), nullptr, {}, oracle::Target::Postgres);
         ASSERT_TRUE(t.roleChange.has_value());
         EXPECT_EQ(t.roleChange->role, QString::fromUtf8(c.role));
         EXPECT_EQ(t.roleChange->password, QString::fromUtf8(c.password));
@@ -72,8 +72,8 @@ TEST(OracleTranslator, ServerRoleChangesCarryThePasswordAside)
             EXPECT_FALSE(t.sql.contains(QString::fromUtf8(c.password))) << t.sql.toStdString();
     }
     // Inside a block the password would be a statement's text: refused there.
-    EXPECT_THROW(db::sqlite::translate(QStringLiteral("BEGIN SET ROLE ORVEX_USER IDENTIFIED BY x1; END;"), nullptr, {},
-                                       db::sqlite::Target::Postgres),
+    EXPECT_THROW(oracle::translate(QStringLiteral("BEGIN SET ROLE ORVEX_USER IDENTIFIED BY x1; END;"), nullptr, {},
+                                       oracle::Target::Postgres),
                  platform::EDatabaseError);
 }
 
@@ -97,10 +97,10 @@ TEST(OracleTranslator, ErrorTextsMaskTheRolePassword)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);
-        const QString r = db::sqlite::redactSecrets(QString::fromUtf8(c.statement));
+        const QString r = oracle::redactSecrets(QString::fromUtf8(c.statement));
         EXPECT_EQ(r.toStdString(), c.masked);
         // A database message that quotes the password loses it too.
-        const QString msg = db::sqlite::scrubSecrets(QStringLiteral("near \"Segredo_1\": error; near \"Segredo 1\""),
+        const QString msg = oracle::scrubSecrets(QStringLiteral("near \"Segredo_1\": error; near \"Segredo 1\""),
                                                      QString::fromUtf8(c.statement));
         EXPECT_FALSE(msg.contains(QLatin1String("Segredo_1")) && QByteArray(c.statement).contains("Segredo_1"))
             << msg.toStdString();
@@ -132,7 +132,7 @@ TEST(OracleTranslator, NestingAndUnfinishedExpressionsEndWithAnOracleError)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            db::sqlite::translate(c.sql);
+            oracle::translate(c.sql);
             EXPECT_EQ(c.error, nullptr) << "translated";
         } catch (const platform::EDatabaseError &e) {
             ASSERT_NE(c.error, nullptr) << e.message().toStdString();
@@ -144,7 +144,7 @@ TEST(OracleTranslator, NestingAndUnfinishedExpressionsEndWithAnOracleError)
 
 TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
 {
-    const db::sqlite::SessionTables tables{QStringLiteral("ORVEX.ORVEX_SESSION")};
+    const oracle::SessionTables tables{QStringLiteral("ORVEX.ORVEX_SESSION")};
     const struct {
         const char *oracle;
         const char *sqlite;
@@ -158,7 +158,7 @@ TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.oracle);
-        EXPECT_EQ(db::sqlite::translate(QString::fromUtf8(c.oracle), &tables).sql.toStdString(), c.sqlite);
+        EXPECT_EQ(oracle::translate(QString::fromUtf8(c.oracle), &tables).sql.toStdString(), c.sqlite);
     }
     // Without the connection's table the name stays as written.
     EXPECT_EQ(db::sqlite::translateOracle(QStringLiteral("delete orvex.orvex_session")).toStdString(),

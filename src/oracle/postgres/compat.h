@@ -13,7 +13,7 @@
 // pg_temp.nls_session_parameters (ALTER SESSION SET NLS_...).
 #include <QString>
 
-namespace db::postgres {
+namespace oracle::postgres {
 
 // The script that creates or updates the schema; it may run again on a
 // database that has it (every object is created or replaced). Run it as one
@@ -23,4 +23,4 @@ const QString &compatibilityScript();
 // The schema's name.
 inline constexpr const char *kCompatSchema = "orvex_ora";
 
-} // namespace db::postgres
+} // namespace oracle::postgres

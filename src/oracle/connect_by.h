@@ -1,11 +1,11 @@
 #pragma once
 // Hierarchical queries (START WITH ... CONNECT BY ...) over one table,
 // rewritten to a recursive WITH query before the statement is translated.
-#include "db/oracle_outer_join.h"
-#include "db/oracle_types.h"
+#include "oracle/outer_join.h"
+#include "oracle/types.h"
 #include <QString>
 
-namespace db::sqlite {
+namespace oracle {
 
 // sql with a top-level query of the form
 //   SELECT list FROM table [alias] [WHERE filter]
@@ -18,10 +18,10 @@ namespace db::sqlite {
 // row that is its own ancestor is ORA-01436 (left out under NOCYCLE). sql
 // itself when it has no CONNECT BY. Other forms throw RewriteRefusal
 // (ORA-03001 naming what is not taken). The walk calls ORA_CONNECT_CHECK
-// (oracle_functions.h) to fail a loop and a hierarchy without end.
+// (oracle/sqlite/functions.cpp) to fail a loop and a hierarchy without end.
 // For the server (Target::Postgres) the walk is WITH RECURSIVE and carries the
 // path of sibling ranks (ORA_ORDER) that the query reads it sorted by, the row
 // places (ctid) for loops, and ORA_CONNECT_CHECK of the compatibility schema.
 QString rewriteConnectBy(const QString &sql, const SchemaLookup &schema, Target target = Target::Sqlite);
 
-} // namespace db::sqlite
+} // namespace oracle

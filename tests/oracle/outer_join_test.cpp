@@ -2,7 +2,7 @@
 // other table kept, the outer-joined table's columns NULL where none of its
 // rows meets all of its (+) conditions; a condition on it without (+) is a
 // plain filter. Statements Oracle refuses are refused with its codes.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-namespace db::sqlite {
+namespace oracle {
 
 enum class TokenKind { Space, Comment, String, QuotedIdent, Ident, Number, Param, Op };
 
@@ -20,9 +20,9 @@ struct Token {
 // and operators (two-character ones such as || <= >= <> != := => kept whole).
 std::vector<Token> tokenize(const QString &sql);
 
-} // namespace db::sqlite
+} // namespace oracle
 
-namespace db::sqlite {
+namespace oracle {
 
 // A statement's tokens with the tests the rewriters share; parentheses are
 // paired once. The text must outlive the view.
@@ -57,4 +57,4 @@ protected:
     bool m_broken = false;
 };
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,7 +1,7 @@
 // Oracle built-ins as SQLite functions. Hot ones (concatenation, division,
 // TRUNC, ROUND, TO_CHAR of dates) work on bytes, without QString per row.
-#include "db/oracle_functions.h"
-#include "db/oracle_decimal.h"
+#include "oracle/functions.h"
+#include "oracle/decimal.h"
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-namespace db::sqlite {
+namespace oracle {
 
 namespace {
 
@@ -1690,4 +1690,4 @@ int registerOracleFunctions(sqlite3 *db)
                                       listAggStep, listAggFinal, nullptr);
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -5,14 +5,14 @@
 // views, WITH queries, scalar subqueries and set operations. Also the name
 // Oracle gives an unaliased expression column (its text, upper-cased, blanks
 // dropped), so a result never carries a name from our translation.
-#include "db/oracle_tokenizer.h"
+#include "oracle/tokenizer.h"
 #include <QString>
 #include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
-namespace db::sqlite {
+namespace oracle {
 
 enum class OraType { Unknown, Number, Text, Date };
 
@@ -65,4 +65,4 @@ Inferred inferQuery(const QString &sql, const std::vector<Token> &toks, const st
 // either dialect: the translated functions are known by their Oracle names).
 std::vector<OraType> inferViewColumns(const QString &createView, const SchemaLookup &schema);
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,6 +1,6 @@
-#include "db/oracle_tokenizer.h"
+#include "oracle/tokenizer.h"
 
-namespace db::sqlite {
+namespace oracle {
 
 static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 static bool identPart(QChar c)
@@ -93,9 +93,9 @@ std::vector<Token> tokenize(const QString &sql)
     return out;
 }
 
-} // namespace db::sqlite
+} // namespace oracle
 
-namespace db::sqlite {
+namespace oracle {
 
 TokenView::TokenView(const QString &sql) : m_src(sql), m_toks(tokenize(sql))
 {
@@ -149,4 +149,4 @@ int TokenView::prevSig(int i) const
     return i;
 }
 
-} // namespace db::sqlite
+} // namespace oracle

@@ -1,7 +1,7 @@
 // ROWNUM as Oracle gives it: numbers the rows as they pass the WHERE
 // conditions, before any ORDER BY, so ROWNUM <= n keeps the first n rows and
 // ROWNUM = 2 none; the outer query over a sorted inline view takes the top n.
-#include "fixture.h"
+#include "db/fixture.h"
 
 using dbtest::HostDb;
 
