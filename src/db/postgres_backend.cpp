@@ -1,5 +1,6 @@
 // PostgreSQL over libpq. See postgres_backend.h for the conventions.
 #include "db/postgres_backend.h"
+#include "oracle/postgres/errors.h"
 #include "oracle/translator.h"
 #include "db/row_queue.h"
 #include "db/session.h"
@@ -140,91 +141,6 @@ QString connectionFault(const QString &serverText)
 
 int oracleNumber(const QString &oracleText) { return oracleText.mid(4, 5).toInt(); }
 
-QString quotedName(const char *schema, const char *table, const char *column)
-{
-    QStringList parts;
-    for (const char *p : {schema, table, column})
-        if (p && *p)
-            parts << QLatin1Char('"') + utf8(p).toUpper() + QLatin1Char('"');
-    return parts.join(QLatin1Char('.'));
-}
-
-// Oracle's code and text for a server error (empty when there is none).
-QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QString &primary)
-{
-    auto field = [&](int code) { return PQresultErrorField(r, code); };
-    if (primary.startsWith(QLatin1String("ORA-")))
-        return {}; // raised by stored code in Oracle's words already
-    if (sqlstate == QLatin1String("42P01"))
-        return QStringLiteral("ORA-00942: table or view does not exist");
-    if (sqlstate == QLatin1String("42703") || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("function ")))) {
-        static const QRegularExpression name(QStringLiteral("^(?:column|function) (.+?)(?:\\(.*\\))? does not exist"));
-        QString n = name.match(primary).captured(1);
-        n.remove(QLatin1Char('"'));
-        QStringList parts = n.split(QLatin1Char('.'));
-        for (QString &p : parts)
-            p = QLatin1Char('"') + p.toUpper() + QLatin1Char('"');
-        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(parts.join(QLatin1Char('.')));
-    }
-    if (sqlstate == QLatin1String("23505"))
-        return QStringLiteral("ORA-00001: unique constraint (%1) violated")
-            .arg(quotedName(field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_CONSTRAINT_NAME), nullptr).remove(QLatin1Char('"')));
-    if (sqlstate == QLatin1String("23502"))
-        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)")
-            .arg(quotedName(field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_TABLE_NAME), field(PG_DIAG_COLUMN_NAME)));
-    if (sqlstate == QLatin1String("23503"))
-        return primary.startsWith(QLatin1String("update or delete"))
-                   ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
-                   : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
-    if (sqlstate == QLatin1String("42846") || sqlstate == QLatin1String("42804")
-        || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("operator "))))
-        return QStringLiteral("ORA-00932: inconsistent datatypes");
-    if (sqlstate == QLatin1String("42501"))
-        return QStringLiteral("ORA-01031: insufficient privileges");
-    if (sqlstate == QLatin1String("25006")) // a read-only transaction or a standby
-        return QStringLiteral("ORA-16000: database open for read-only access");
-    if (sqlstate == QLatin1String("22012"))
-        return QStringLiteral("ORA-01476: divisor is equal to zero");
-    if (sqlstate == QLatin1String("22P02"))
-        return QStringLiteral("ORA-01722: invalid number");
-    if (sqlstate == QLatin1String("22003")) // a number past its type's range
-        return QStringLiteral("ORA-01426: numeric overflow");
-    if (sqlstate == QLatin1String("22008")) // a date or interval past the server's range
-        return QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
-    if (sqlstate == QLatin1String("54000")) // a value past the server's size limit
-        return QStringLiteral("ORA-01489: result of string concatenation is too long");
-    if (sqlstate == QLatin1String("22001"))
-        return QStringLiteral("ORA-12899: value too large for column");
-    if (sqlstate == QLatin1String("42601")) {
-        // As the embedded backend words it: the text ended or stopped at a clause
-        // word where an operand was due; the first word is no statement; else
-        // the command ended badly.
-        static const QRegularExpression near(QStringLiteral("^syntax error at or near \"(.*)\"$"));
-        const QRegularExpressionMatch m = near.match(primary);
-        static const QStringList clause = {
-            QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral(")"), QStringLiteral(","),
-            QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("UNION"),
-            QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
-            QStringLiteral("END"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
-        };
-        const int position = QByteArray(field(PG_DIAG_STATEMENT_POSITION)).toInt();
-        if (primary == QLatin1String("syntax error at end of input") || (m.hasMatch() && clause.contains(m.captured(1).toUpper())))
-            return QStringLiteral("ORA-00936: missing expression");
-        if (position == 1)
-            return QStringLiteral("ORA-00900: invalid SQL statement");
-        return QStringLiteral("ORA-00933: SQL command not properly ended");
-    }
-    if (sqlstate == QLatin1String("57014"))
-        return QStringLiteral("ORA-01013: user requested cancel of current operation");
-    if (sqlstate == QLatin1String("40P01"))
-        return QStringLiteral("ORA-00060: deadlock detected while waiting for resource");
-    if (sqlstate == QLatin1String("55P03"))
-        return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
-    if (sqlstate.startsWith(QLatin1String("08")) || sqlstate.startsWith(QLatin1String("57P")))
-        return QStringLiteral("ORA-03113: end-of-file on communication channel");
-    return {};
-}
-
 // One path for every server error: Oracle's text where there is one, the
 // server's own (secrets masked) in parentheses, then the statement.
 [[noreturn]] void throwResultError(const PGresult *r, PGconn *conn, const QString &statement)
@@ -233,7 +149,15 @@ QString oracleErrorText(const PGresult *r, const QString &sqlstate, const QStrin
     QString primary = r ? utf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     if (primary.isEmpty())
         primary = utf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
-    QString oracle = oracleErrorText(r, sqlstate, primary);
+    QString oracle;
+    if (r) {
+        auto field = [&](int code) { return utf8(PQresultErrorField(r, code)); };
+        oracle = oracle::postgres::errorText({sqlstate, primary, field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_TABLE_NAME),
+                                              field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME),
+                                              field(PG_DIAG_STATEMENT_POSITION).toInt()});
+    } else {
+        oracle = oracle::postgres::errorText({sqlstate, primary, {}, {}, {}, {}, 0});
+    }
     if (oracle.isEmpty() && sqlstate.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
         oracle = QStringLiteral("ORA-03113: end-of-file on communication channel");
     const QString own = oracle::scrubSecrets(primary, statement);
