@@ -519,6 +519,24 @@ private:
         check(rc, m_db, sqlText);
     }
 
+    // The session's value of an NLS parameter into slot (NULL without one,
+    // as the table's own lookup gives).
+    void bindSessionParameter(sqlite3_stmt *stmt, int slot, const char *parameter)
+    {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS WHERE PARAMETER = ?1", -1, &q, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, parameter, -1, SQLITE_STATIC);
+            if (sqlite3_step(q) == SQLITE_ROW) {
+                sqlite3_bind_value(stmt, slot, sqlite3_column_value(q, 0));
+                sqlite3_finalize(q);
+                return;
+            }
+        }
+        sqlite3_finalize(q);
+        sqlite3_bind_null(stmt, slot);
+    }
+
     std::unique_ptr<Cursor> run(sqlite3_stmt *stmt, const std::vector<Value> &params, const QString &sqlText,
                                 const std::vector<FieldType> &hints)
     {
@@ -539,6 +557,10 @@ private:
             sqlite3_finalize(stmt);
             throw;
         }
+        for (const auto &[slot, parameter] : {std::pair{oracle::kNlsNumericCharactersSlot, "NLS_NUMERIC_CHARACTERS"},
+                                              std::pair{oracle::kNlsDateFormatSlot, "NLS_DATE_FORMAT"}})
+            if (count >= slot && sqlite3_bind_parameter_name(stmt, slot))
+                bindSessionParameter(stmt, slot, parameter);
         if (count >= oracle::kUserSlot && sqlite3_bind_parameter_name(stmt, oracle::kUserSlot)) {
             const QByteArray u = m_user.toUtf8();
             if (u.isEmpty())

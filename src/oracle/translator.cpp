@@ -237,10 +237,15 @@ private:
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
     // server's standby takes no table: ORA_NLS gives Oracle's default there).
+    // Embedded, a slot the backend binds per execution.
     QString nls(const char *parameter) const
     {
         if (m_pg)
             return QStringLiteral("(SELECT ORA_NLS('%1'))").arg(QLatin1String(parameter));
+        if (qstrcmp(parameter, "NLS_NUMERIC_CHARACTERS") == 0)
+            return QStringLiteral("?%1").arg(kNlsNumericCharactersSlot);
+        if (qstrcmp(parameter, "NLS_DATE_FORMAT") == 0)
+            return QStringLiteral("?%1").arg(kNlsDateFormatSlot);
         return QStringLiteral("(SELECT VALUE FROM %1.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%2')")
             .arg(tempSchema(), QLatin1String(parameter));
     }
@@ -692,6 +697,12 @@ private:
         // Without a mask the session's formats decide.
         if (a.size() == 1 && name == QLatin1String("TO_CHAR") && m_implicit.count(open))
             return implicitText(open, a[0]);
+        // A bound value alone: its bound type (a date or a number) decides, as for ||.
+        if (a.size() == 1 && name == QLatin1String("TO_CHAR") && open >= 0) {
+            const int arg = nextSig(open + 1, int(m_toks.size()));
+            if (arg < int(m_toks.size()) && m_toks[size_t(arg)].kind == TokenKind::Param && a[0].trimmed() == text(arg))
+                return implicitText(arg, a[0]);
+        }
         if (a.size() == 2 && name == QLatin1String("TO_CHAR") && !m_pg)
             return QStringLiteral("ORA_TO_CHAR(%1, %2, %3)").arg(a[0], a[1], nls("NLS_NUMERIC_CHARACTERS"));
         if (a.size() == 1 && name == QLatin1String("TO_DATE"))

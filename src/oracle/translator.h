@@ -16,6 +16,12 @@ namespace oracle {
 // statement (as Oracle's are) and the planner can use indexes against them.
 constexpr int kSysdateSlot = 30001;
 constexpr int kUserSlot = 30002;
+// The session's formats (NLS_SESSION_PARAMETERS) a statement reads, bound by
+// the embedded backend once per execution as Oracle reads them once per
+// statement: an expression over them, binds and literals alone is then a
+// constant the engine evaluates once, not on every row.
+constexpr int kNlsNumericCharactersSlot = 30003;
+constexpr int kNlsDateFormatSlot = 30004;
 // kParamDateSlot + N tells whether parameter N (up to kMaxParamDateSlots) is
 // bound as a date, where the statement writes it as text (a || operand):
 // dates are bound as day numbers, which only the bound type tells apart.

@@ -89,3 +89,33 @@ TEST_F(OracleNls, BadSettingsAreRefused)
 }
 
 } // namespace
+
+// The session's formats are read per execution: an expression over them and
+// bound values alone is the same on every row of one run, and the next run of
+// the same query follows an ALTER SESSION made between the two.
+TEST_F(OracleNls, AnExpressionOverBindsFollowsTheSessionAtEachRun)
+{
+    db::Query q;
+    q.setSql({QStringLiteral("SELECT TO_CHAR(:D) || ' / ' || TO_CHAR(:N) X FROM ORVEX_PCP.LOTE_ENTRADA")});
+    q.paramByName(QStringLiteral("D")).setAsDateTime(platform::EncodeDate(2024, 3, 1));
+    q.paramByName(QStringLiteral("N")).setAsFloat(2.5);
+    const struct {
+        const char *alter;
+        const char *text;
+    } runs[] = {
+        {nullptr, "01-MAR-24 / 2.5"},
+        {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.' NLS_DATE_FORMAT = 'DD/MM/YYYY'", "01/03/2024 / 2,5"},
+        {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,' NLS_DATE_FORMAT = 'YYYY-MM-DD'", "2024-03-01 / 2.5"},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.text);
+        if (r.alter)
+            EXPECT_NO_DB_ERROR(run(r.alter));
+        EXPECT_NO_DB_ERROR(q.open());
+        int rows = 0;
+        for (; !q.eof(); q.next(), ++rows)
+            EXPECT_EQ(q.fields(0).asString().toStdString(), r.text);
+        EXPECT_GT(rows, 1);
+        q.close();
+    }
+}

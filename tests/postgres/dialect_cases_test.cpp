@@ -67,6 +67,9 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
          "FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "01/03/2024 00:00:00|10.50| 01",
          "TO_CHAR(DATA,'DD/MM/YYYY HH24:MI:SS')|TO_CHAR(PRECO,'FM999G990D00')|TO_CHAR(ID,'09')"},
         {"SELECT TO_DATE('05/03/2024', 'DD/MM/YYYY'), TO_NUMBER('12.5') + 1 FROM DUAL", {}, "2024-03-05 00:00:00|13.5", nullptr},
+        // TO_CHAR of a bound value alone: its bound type decides, in the session's formats.
+        {"SELECT TO_CHAR(?1), TO_CHAR(?2), TO_CHAR(?3) FROM DUAL",
+         {Value::fromDateTime(at(2024, 3, 5)), Value::fromFloat(0.25), Value::fromString("x")}, "05-MAR-24|.25|x", nullptr},
         {"SELECT TO_NUMBER('abc') FROM DUAL", {}, "ORA-01722", nullptr},
         {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE DATA > '05-MAR-24' OR '01-MAR-24' = DATA ORDER BY ID", {}, "Alfa;Beta", nullptr},
         {"SELECT TO_DATE('05-MAR-24'), EXTRACT(YEAR FROM DATA), 'v' || 0.5 || '/' || -0.25 FROM ORVEX_VEN.ITEM WHERE ID = 1", {},
