@@ -3,7 +3,7 @@
 #include "hostdb/hostdb.h"
 
 #include "db/database.h"
-#include "db/postgres_backend.h"
+#include "db/connection.h"
 #include "db/query.h"
 #include "db/oracle_functions.h"
 #include "db/sqlite_backend.h"
@@ -63,7 +63,7 @@ QString serverFailure(const std::exception &e)
 int createOnServerCommand(const QString &address, const QString &user, const Options &opts, QTextStream &out,
                           QTextStream &err)
 {
-    const QString shown = db::postgres::redactedServerName(address);
+    const QString shown = db::describeTarget(address).shown;
     if (opts.rolePassword.isEmpty()) {
         err << "orvex-hostdb: a host database on a server needs the role password: give it in the environment\n"
                "  variable ORVEX_ROLE_PASSWORD (or --role-password); it is stored only as a salted hash.\n";
@@ -129,7 +129,7 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (dir.isEmpty())
         return usage(err, QStringLiteral("create needs a directory or a server address"));
-    if (db::postgres::isServerAddress(dir)) {
+    if (db::isServerAddress(dir)) {
         opts.rolePassword = rolePw;
         return createOnServerCommand(dir, user, opts, out, err);
     }
@@ -227,7 +227,7 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (dir.isEmpty() || !haveStatement)
         return usage(err, QStringLiteral("sql needs a directory (or server address) and a statement"));
-    const bool server = db::postgres::isServerAddress(dir);
+    const bool server = db::isServerAddress(dir);
     if (!server && !user.isEmpty())
         return usage(err, QStringLiteral("--user is for a server address"));
     if (!server && !QFileInfo(dir).isDir()) {

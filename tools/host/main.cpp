@@ -15,7 +15,6 @@
 // exit code 1; bad usage gives 2.
 // Without a display it runs offscreen.
 #include "db/connection.h"
-#include "db/postgres_backend.h"
 #include "hostdb/hostdb.h"
 #include "module/exports.h"
 #include "platform/exceptions.h"
@@ -98,8 +97,8 @@ bool parse(const QStringList &args, Options &o, QString &error)
         return false;
     }
     const QFileInfo fi(o.dir);
-    if (!db::postgres::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
-        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(db::postgres::redactedServerName(o.dir));
+    if (!db::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
+        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(db::describeTarget(o.dir).shown);
         return false;
     }
     return true;
@@ -181,7 +180,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<db::Connection> conn;
     try {
-        const bool server = db::postgres::isServerAddress(o.dir);
+        const bool server = db::isServerAddress(o.dir);
         if (!server)
             hostdb::removeAbandonedCreations(o.dir);
         if (!server && !QFileInfo::exists(o.dir)) {
