@@ -44,7 +44,7 @@ QString usage()
         "usage: orvex-estoque --db DIR|ADDRESS --empresa N [--linha CODE] [--produto CODE]\n"
         "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
         "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
-        "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
+        "--pdf writes the report; --xlsx and --csv the columns its layout prints, under its headings.\n"
         "DIR: a host database directory. It has no logins: any local user who can read its\n"
         "files reads everything. NAME (else $USER) is only the user the report shows; the\n"
         "company must be granted to the system account running the program.\n"

@@ -68,6 +68,15 @@ private:
     std::optional<report::Layout> m_saved;
 };
 
+// The workbook's and CSV's columns: those the layout prints, headed as it heads them.
+std::vector<forms::ExportColumn> exportColumns(const report::Layout &layout)
+{
+    std::vector<forms::ExportColumn> out;
+    for (const PrintedColumn &c : printedColumns(layout))
+        out.push_back({c.field, c.heading, c.blankZero});
+    return out;
+}
+
 void preview(report::Report &rep, db::Query &q, QWidget *parent)
 {
     auto *window = new forms::TF_Preview(parent);
@@ -159,11 +168,16 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
                 platform::Workbook book;
                 platform::Sheet &sheet = book.addSheet(QStringLiteral("Relatório"));
                 qint64 read = 0;
-                const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true, hooks.warn}, [&] {
+                forms::SheetExportOptions options;
+                options.fitColumns = true;
+                options.freezeHeader = true;
+                options.boldHeader = true;
+                options.warn = hooks.warn;
+                const qint64 rows = forms::writeRowsToSheet(q, sheet, options, [&] {
                     if (++read % 10000 == 0)
                         progress(QStringLiteral("reading rows for %1").arg(t.file), read);
                     return stopped();
-                });
+                }, exportColumns(rep.layout));
                 book.write(*file);
                 result.written.push_back({t.output, t.file, rows});
                 break;
@@ -175,7 +189,7 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
                     if (++written % 10000 == 0)
                         progress(QStringLiteral("writing %1").arg(t.file), written);
                     return stopped();
-                });
+                }, exportColumns(rep.layout));
                 result.written.push_back({t.output, t.file, rows});
                 break;
             }
