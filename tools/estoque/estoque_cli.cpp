@@ -44,12 +44,25 @@ QString usage()
         "usage: orvex-estoque --db DIR|ADDRESS --empresa N [--linha CODE] [--produto CODE]\n"
         "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
         "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
-        "--pdf writes the report; --xlsx and --csv the columns its layout prints, under its headings.\n"
-        "DIR: a host database directory. It has no logins: any local user who can read its\n"
-        "files reads everything. NAME (else $USER) is only the user the report shows; the\n"
-        "company must be granted to the system account running the program.\n"
-        "ADDRESS: a PostgreSQL server's postgresql:// URI or key=value string; there NAME is\n"
-        "the login (else the address's), who must be granted the company, its password from\n"
+        "       orvex-estoque --help\n"
+        "The product stock report without a window.\n"
+        "  --db DIR|ADDRESS  a host database directory, or a PostgreSQL server's address\n"
+        "  --empresa N       the company, which the user must be granted\n"
+        "  --linha CODE      a product line's code (else every line)\n"
+        "  --produto CODE    a product's code, decimal digits (else every product)\n"
+        "  --de, --ate       the period of print dates, dd/mm/yyyy (else today)\n"
+        "  --sintetico       the synthetic layout (else the analytical)\n"
+        "  --user NAME       the database user the report shows (else $USER, or orvex)\n"
+        "  --pdf FILE        the report as PDF\n"
+        "  --xlsx FILE       the columns the layout prints, under its headings, as a workbook\n"
+        "  --csv FILE        the same as CSV (RFC 4180, UTF-8)\n"
+        "Every file is written whole or not at all. Exit codes: 0 written, 1 a failure,\n"
+        "2 bad arguments, 130 or 143 stopped by INT or TERM (nothing written).\n"
+        "DIR has no logins: any local user who can read its files reads everything. There\n"
+        "NAME is only the user the report shows; the company must be granted to the system\n"
+        "account running the program.\n"
+        "ADDRESS: a postgresql:// URI or a key=value string; there NAME is the login (else\n"
+        "the address's), who must be granted the company, its password from\n"
         "ORVEX_DB_PASSWORD, PGPASSWORD or ~/.pgpass.\n");
 }
 
@@ -60,7 +73,10 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         QString v;
-        if (a == QLatin1String("--sintetico")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+            return true;
+        } else if (a == QLatin1String("--sintetico")) {
             o.request.synthetic = true;
         } else if (a == QLatin1String("--db") || a == QLatin1String("--empresa") || a == QLatin1String("--linha")
                    || a == QLatin1String("--produto") || a == QLatin1String("--de") || a == QLatin1String("--ate")

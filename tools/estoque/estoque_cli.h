@@ -17,6 +17,7 @@ struct Options {
     QString pdf;              // the report as PDF
     QString xlsx;             // the layout's rows as a workbook
     QString csv;              // the layout's rows as CSV
+    bool help = false;        // --help or -h: the usage, nothing else
 };
 
 // What a run tells its caller besides messages.
@@ -31,7 +32,8 @@ struct Hooks {
 enum Exit { Ok = 0, Failed = 1, BadArguments = 2, Stopped = 130 };
 
 // Parses the arguments (without the program name); on failure returns false
-// with the message in error.
+// with the message in error. --help or -h where an option may stand sets
+// help and ends the parsing.
 bool parseArguments(const QStringList &args, Options &out, QString &error);
 
 // Runs the report into the files asked for, each written whole or not at all.
