@@ -3,7 +3,7 @@
 #include "hostdb/hostdb.h"
 
 #include "db/database.h"
-#include "db/postgres_backend.h"
+#include "db/connection.h"
 #include "db/query.h"
 #include "oracle/functions.h"
 #include "db/sqlite_backend.h"
@@ -24,6 +24,7 @@ const char usageText[] =
     "usage:\n"
     "  orvex-hostdb create DIR|ADDRESS [--labels N] [--seed S] [--role-password P] [--user NAME]\n"
     "  orvex-hostdb sql DIR|ADDRESS [--user NAME] [--param NAME=VALUE]... STATEMENT\n"
+    "  orvex-hostdb --help\n"
     "\n"
     "DIR is an embedded host database directory; ADDRESS a PostgreSQL server database\n"
     "  (postgresql://HOST/DB or \"host=HOST dbname=DB\"), which must exist. Its user comes\n"
@@ -31,13 +32,28 @@ const char usageText[] =
     "  ORVEX_DB_PASSWORD (or libpq's own PGPASSWORD and ~/.pgpass).\n"
     "create makes a new host database with demo data in DIR (which must not exist or be empty)\n"
     "  or in the server database (which must hold no host database; made in one transaction).\n"
+    "  --labels N labels (100000 unless given) and --seed S fix the demo data.\n"
     "  The password of the role ORVEX_USER comes from --role-password or the environment\n"
     "  variable ORVEX_ROLE_PASSWORD; with neither, a random one is made and written to\n"
     "  DIR/role-password (readable by the owner only); a server needs one of the two.\n"
     "  Only a salted hash is stored.\n"
     "sql runs one Oracle-dialect statement and prints the rows tab-separated after a\n"
     "  header line of field names. A parameter value dd/mm/yyyy binds as a date, a number\n"
-    "  as a number, anything else as text.\n";
+    "  as a number, anything else as text.\n"
+    "Exit codes: 0 done, 1 a failure, 2 bad arguments (for create also a DIR that is neither new nor\n"
+    "  empty, or a server database that already holds a host database).\n";
+
+bool isHelp(const QString &a)
+{
+    return a == QLatin1String("--help") || a == QLatin1String("-h");
+}
+
+int help(QTextStream &out)
+{
+    out << usageText;
+    out.flush();
+    return 0;
+}
 
 int usage(QTextStream &err, const QString &problem)
 {
@@ -63,7 +79,7 @@ QString serverFailure(const std::exception &e)
 int createOnServerCommand(const QString &address, const QString &user, const Options &opts, QTextStream &out,
                           QTextStream &err)
 {
-    const QString shown = db::postgres::redactedServerName(address);
+    const QString shown = db::describeTarget(address).shown;
     if (opts.rolePassword.isEmpty()) {
         err << "orvex-hostdb: a host database on a server needs the role password: give it in the environment\n"
                "  variable ORVEX_ROLE_PASSWORD (or --role-password); it is stored only as a salted hash.\n";
@@ -105,7 +121,9 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
             return true;
         };
         QString v;
-        if (a == QLatin1String("--labels")) {
+        if (isHelp(a)) {
+            return help(out);
+        } else if (a == QLatin1String("--labels")) {
             bool ok = false;
             if (!value(v) || (opts.labels = v.toLongLong(&ok), !ok) || opts.labels < 0)
                 return usage(err, QStringLiteral("--labels needs a number of labels (0 or more)"));
@@ -129,7 +147,7 @@ int create(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (dir.isEmpty())
         return usage(err, QStringLiteral("create needs a directory or a server address"));
-    if (db::postgres::isServerAddress(dir)) {
+    if (db::isServerAddress(dir)) {
         opts.rolePassword = rolePw;
         return createOnServerCommand(dir, user, opts, out, err);
     }
@@ -201,7 +219,10 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     std::vector<std::pair<QString, QString>> params;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--user")) {
+        // Where an option may stand: the statement itself is never taken for one.
+        if (!haveStatement && isHelp(a)) {
+            return help(out);
+        } else if (a == QLatin1String("--user")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 return usage(err, QStringLiteral("--user needs a user name"));
             user = args[++i];
@@ -227,7 +248,7 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (dir.isEmpty() || !haveStatement)
         return usage(err, QStringLiteral("sql needs a directory (or server address) and a statement"));
-    const bool server = db::postgres::isServerAddress(dir);
+    const bool server = db::isServerAddress(dir);
     if (!server && !user.isEmpty())
         return usage(err, QStringLiteral("--user is for a server address"));
     if (!server && !QFileInfo(dir).isDir()) {
@@ -387,11 +408,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         return create(args.mid(1), out, err);
     if (cmd == QLatin1String("sql"))
         return sqlCommand(args.mid(1), out, err);
-    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
-        out << usageText;
-        out.flush();
-        return 0;
-    }
+    if (isHelp(cmd) || cmd == QLatin1String("help"))
+        return help(out);
     return usage(err, QStringLiteral("unknown command %1").arg(cmd));
 }
 

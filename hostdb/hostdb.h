@@ -97,7 +97,7 @@ public:
 };
 
 // The parameter list the programs connect with. address is a host database
-// directory or a server address (db::postgres::isServerAddress). In a
+// directory or a server address (db::isServerAddress). In a
 // directory the user is a name (user, else $USER, else orvex); on a server it
 // is the login (user, else the address's or libpq's default), its password
 // from ORVEX_DB_PASSWORD, else the address, PGPASSWORD or ~/.pgpass as libpq

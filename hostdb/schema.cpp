@@ -3,7 +3,7 @@
 #include "hostdb/schema_ddl.h"
 #include "hostdb/sqlite_util.h"
 
-#include "db/postgres_backend.h"
+#include "db/connection.h"
 #include "platform/exceptions.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ namespace hostdb {
 QStringList connectionParams(const QString &address, const QString &user)
 {
     QStringList p{QStringLiteral("SERVER NAME=") + address};
-    if (!db::postgres::isServerAddress(address)) {
+    if (!db::isServerAddress(address)) {
         p << QStringLiteral("USER NAME=") + (user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : user);
         return p;
     }

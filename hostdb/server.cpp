@@ -330,7 +330,7 @@ QString serverStatement(const QString &embedded)
 GenerateStats createOnServer(const QStringList &params, const Options &opts)
 {
     detail::checkOptions(opts);
-    if (!db::postgres::isServerAddress(db::paramValue(params, QStringLiteral("SERVER NAME"))))
+    if (!db::isServerAddress(db::paramValue(params, QStringLiteral("SERVER NAME"))))
         throw platform::Exception(QStringLiteral("no server address"));
     GenerateStats st;
     QElapsedTimer timer;

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   fonts-liberation2 poppler-utils qpdf
+  groff-base
   libharfbuzz-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth

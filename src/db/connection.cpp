@@ -17,6 +17,19 @@ std::unique_ptr<Connection> connect(const QString &driverName, const QStringList
     return sqlite::open(server, params);
 }
 
+TargetDescription describeTarget(const QString &serverName)
+{
+    // Masked whatever the kind: a name that merely looks like an address
+    // shows no password either.
+    return {postgres::isServerAddress(serverName) ? TargetKind::Server : TargetKind::Directory,
+            postgres::redactedServerName(serverName)};
+}
+
+bool isServerAddress(const QString &serverName)
+{
+    return postgres::isServerAddress(serverName);
+}
+
 QString paramValue(const QStringList &params, const QString &name)
 {
     for (const QString &line : params) {

@@ -41,6 +41,19 @@ using EngineHandle = Connection *;
 // directory. Throws platform::EDatabaseError.
 std::unique_ptr<Connection> connect(const QString &driverName, const QStringList &params);
 
+// What a "SERVER NAME" names, for a program that must know before it
+// connects (whether there is a directory to look for or create): a database
+// server's address or else an embedded host database directory. Each backend
+// answers for the addresses it takes.
+enum class TargetKind { Directory, Server };
+struct TargetDescription {
+    TargetKind kind = TargetKind::Directory;
+    QString shown; // the name for messages, any password in it masked
+};
+TargetDescription describeTarget(const QString &serverName);
+// describeTarget(serverName).kind == TargetKind::Server.
+bool isServerAddress(const QString &serverName);
+
 // Value of NAME in a "NAME=VALUE" list (name before the first '='), case-insensitive;
 // null QString when absent.
 QString paramValue(const QStringList &params, const QString &name);

@@ -51,25 +51,73 @@ QString csvField(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// The columns an export writes: the chosen ones, or every field under its
+// display name (whose nulls read as the field yields them).
+struct Column {
+    int index;
+    QString heading;
+    bool blankZero;
+    bool nullEmpty;
+};
+
+std::vector<Column> exportedColumns(db::Query &q, const std::vector<ExportColumn> &chosen)
+{
+    std::vector<Column> out;
+    if (chosen.empty()) {
+        for (int i = 0; i < q.fieldCount(); ++i)
+            out.push_back({i, q.fields(i).displayName(), false, false});
+        return out;
+    }
+    for (const ExportColumn &c : chosen) {
+        int index = 0;
+        while (index < q.fieldCount() && q.fields(index).fieldName().compare(c.field, Qt::CaseInsensitive) != 0)
+            ++index;
+        if (index == q.fieldCount())
+            q.fieldByName(c.field); // throws, naming the field
+        out.push_back({index, c.heading, c.blankZero, true});
+    }
+    return out;
+}
+
+// A cell a chosen column leaves empty: a null, or a zero it prints blank.
+bool leftBlank(const Column &c, const db::Field &f)
+{
+    if (f.isNull())
+        return c.nullEmpty;
+    if (!c.blankZero)
+        return false;
+    switch (f.dataType()) {
+    case db::FieldType::Float:
+        return f.asFloat() == 0;
+    case db::FieldType::Integer:
+        return f.asInteger() == 0;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportOptions &options,
-                        const std::function<bool()> &stop)
+                        const std::function<bool()> &stop, const std::vector<ExportColumn> &chosen)
 {
     rewindQuery(q);
-    const int fieldCount = q.fieldCount();
-    std::vector<int> widest(size_t(fieldCount), 0);
-    std::vector<qint64> cut(size_t(fieldCount), 0);
-    for (int i = 0; i < fieldCount; ++i) {
-        const QString name = q.fields(i).displayName();
+    const std::vector<Column> columns = exportedColumns(q, chosen);
+    const int count = int(columns.size());
+    std::vector<int> widest(size_t(count), 0);
+    std::vector<qint64> cut(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString &name = columns[size_t(i)].heading;
         cut[size_t(i)] += sheet.setText(0, i, name);
         widest[size_t(i)] = int(name.size());
     }
     qint64 r = 1;
     for (; !q.eof(); ++r, q.next()) {
         checkStop(stop);
-        for (int i = 0; i < fieldCount; ++i) {
-            const db::Field &f = q.fields(i);
+        for (int i = 0; i < count; ++i) {
+            const db::Field &f = q.fields(columns[size_t(i)].index);
+            if (leftBlank(columns[size_t(i)], f))
+                continue;
             switch (f.dataType()) {
             case db::FieldType::Float:
                 sheet.setNumber(int(r), i, f.asFloat());
@@ -88,12 +136,12 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
                 widest[size_t(i)] = std::max(widest[size_t(i)], int(f.displayText().size()));
         }
     }
-    for (int i = 0; i < fieldCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (cut[size_t(i)] == 0)
             continue;
         const QString message = QStringLiteral("warning: column %1: texts cut to %2 characters, the most a "
                                                "workbook cell holds (%3 cells)")
-                                    .arg(q.fields(i).displayName())
+                                    .arg(columns[size_t(i)].heading)
                                     .arg(platform::Sheet::kMaxTextLength)
                                     .arg(cut[size_t(i)]);
         if (options.warn)
@@ -102,20 +150,23 @@ qint64 writeRowsToSheet(db::Query &q, platform::Sheet &sheet, const SheetExportO
             qWarning("%s", qPrintable(message));
     }
     if (options.fitColumns)
-        for (int i = 0; i < fieldCount; ++i)
+        for (int i = 0; i < count; ++i)
             sheet.setColumnWidth(i, std::clamp(widest[size_t(i)] + 2.0, platform::Sheet::kDefaultColumnWidth, 60.0));
     if (options.freezeHeader)
         sheet.setFrozenRows(1);
+    if (options.boldHeader)
+        sheet.setBoldRows(1);
     return r - 1;
 }
 
-qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, const std::function<bool()> &stop)
+qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, const std::function<bool()> &stop,
+                      const std::vector<ExportColumn> &chosen)
 {
     platform::FormatSettings plain = platform::formatSettings();
     plain.decimalSeparator = QLatin1Char('.');
     plain.thousandSeparator = QChar();
     rewindQuery(q);
-    const int fieldCount = q.fieldCount();
+    const std::vector<Column> columns = exportedColumns(q, chosen);
     QStringList cells;
     auto writeLine = [&out, &cells, &shownName] {
         const QByteArray line = cells.join(QLatin1Char(',')).toUtf8() + "\r\n";
@@ -123,15 +174,15 @@ qint64 writeRowsAsCsv(db::Query &q, QIODevice &out, const QString &shownName, co
             throw platform::Exception(platform::SafeFile::cannotWrite(shownName, out.errorString()));
         cells.clear();
     };
-    for (int i = 0; i < fieldCount; ++i)
-        cells << csvField(inertText(q.fields(i).displayName()));
+    for (const Column &c : columns)
+        cells << csvField(inertText(c.heading));
     writeLine();
     qint64 rows = 0;
     for (; !q.eof(); ++rows, q.next()) {
         checkStop(stop);
-        for (int i = 0; i < fieldCount; ++i) {
-            const db::Field &f = q.fields(i);
-            if (f.isNull()) {
+        for (const Column &c : columns) {
+            const db::Field &f = q.fields(c.index);
+            if (f.isNull() || leftBlank(c, f)) {
                 cells << QString();
                 continue;
             }

@@ -169,6 +169,15 @@ void Workbook::write(SafeFile &file) const
         format_set_num_format(dateFormat, "dd/mm/yyyy");
         lxw_format *dateTimeFormat = workbook_add_format(book.get());
         format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
+        // The same in bold, for the header rows.
+        lxw_format *boldFormat = workbook_add_format(book.get());
+        format_set_bold(boldFormat);
+        lxw_format *boldDateFormat = workbook_add_format(book.get());
+        format_set_bold(boldDateFormat);
+        format_set_num_format(boldDateFormat, "dd/mm/yyyy");
+        lxw_format *boldDateTimeFormat = workbook_add_format(book.get());
+        format_set_bold(boldDateTimeFormat);
+        format_set_num_format(boldDateTimeFormat, "dd/mm/yyyy hh:mm:ss");
 
         for (const auto &s : m_sheets) {
             lxw_worksheet *ws = workbook_add_worksheet(book.get(), s->name().toUtf8().constData());
@@ -180,22 +189,25 @@ void Workbook::write(SafeFile &file) const
                 if (s->columnWidth(c) != Sheet::kDefaultColumnWidth)
                     worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), s->columnWidth(c), nullptr);
             for (int r = 0; r < s->rowCount(); ++r) {
+                const bool bold = r < s->boldRows();
+                lxw_format *plain = bold ? boldFormat : nullptr;
                 for (int c = 0; c < s->columnCount(r); ++c) {
                     lxw_error e = LXW_NO_ERROR;
                     switch (s->kind(r, c)) {
                     case Sheet::Kind::Empty:
                         break;
                     case Sheet::Kind::Number:
-                        e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), s->number(r, c), nullptr);
+                        e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), s->number(r, c), plain);
                         break;
                     case Sheet::Kind::DateTime: {
                         const double d = s->number(r, c);
                         e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), d,
-                                                   d == std::floor(d) ? dateFormat : dateTimeFormat);
+                                                   d == std::floor(d) ? (bold ? boldDateFormat : dateFormat)
+                                                                      : (bold ? boldDateTimeFormat : dateTimeFormat));
                         break;
                     }
                     case Sheet::Kind::Text:
-                        e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s->utf8(r, c), nullptr);
+                        e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s->utf8(r, c), plain);
                         break;
                     }
                     if (e != LXW_NO_ERROR)

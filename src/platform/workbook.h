@@ -51,6 +51,9 @@ public:
     // Rows at the top that stay in view while the rest scrolls.
     int frozenRows() const { return m_frozenRows; }
     void setFrozenRows(int rows) { m_frozenRows = rows; }
+    // Rows at the top whose cells are written in bold (a header row).
+    int boldRows() const { return m_boldRows; }
+    void setBoldRows(int rows) { m_boldRows = rows; }
 
 private:
     struct Cell {
@@ -66,6 +69,7 @@ private:
     QByteArray m_texts; // UTF-8, each text followed by a NUL
     std::vector<double> m_widths;
     int m_frozenRows = 0;
+    int m_boldRows = 0;
 };
 
 class Workbook {

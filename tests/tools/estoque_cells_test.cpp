@@ -89,10 +89,10 @@ TEST(OrvexEstoqueCells, TypedFormulasStayDataInCsvAndWorkbook)
     QList<QStringList> rows = readCsv(csv);
     ASSERT_GT(rows.size(), 1);
     const QStringList header = rows.first();
-    const qsizetype lineCol = header.indexOf(QStringLiteral("DESCRICAO_LINHA"));
-    const qsizetype productCol = header.indexOf(QStringLiteral("DESCRICAO"));
-    const qsizetype weightCol = header.indexOf(QStringLiteral("QTDE_PESO"));
-    const qsizetype boxCol = header.indexOf(QStringLiteral("NUMERO_CAIXA"));
+    const qsizetype lineCol = header.indexOf(QStringLiteral("Descrição da Linha"));
+    const qsizetype productCol = header.indexOf(QStringLiteral("Descrição do Produto"));
+    const qsizetype weightCol = header.indexOf(QStringLiteral("Peso"));
+    const qsizetype boxCol = header.indexOf(QStringLiteral("Núm. Caixa"));
     ASSERT_TRUE(lineCol >= 0 && productCol >= 0 && weightCol >= 0 && boxCol >= 0) << header.join(',').toStdString();
     QStringList products, lines;
     for (const QStringList &row : rows.mid(1)) {
@@ -135,8 +135,8 @@ TEST(OrvexEstoqueCells, TypedFormulasStayDataInCsvAndWorkbook)
             const QStringList h = rows.first();
             bool found = false;
             for (const QStringList &row : rows.mid(1))
-                if (row.at(h.indexOf(QStringLiteral("NUMERO_CAIXA"))) == box) {
-                    EXPECT_EQ(row.at(h.indexOf(QStringLiteral("QTDE_PESO"))), QStringLiteral("-12.5"));
+                if (row.at(h.indexOf(QStringLiteral("Núm. Caixa"))) == box) {
+                    EXPECT_EQ(row.at(h.indexOf(QStringLiteral("Peso"))), QStringLiteral("-12.5"));
                     found = true;
                 }
             EXPECT_TRUE(found);
@@ -166,8 +166,8 @@ TEST(OrvexEstoqueCells, TextsLongerThanAWorkbookCellAreCutWithOneWarningPerColum
     // two-byte characters; its line one of exactly what a cell holds.
     const QList<QStringList> before = readCsv(csv);
     ASSERT_GT(before.size(), 2);
-    const qsizetype productCol = before.first().indexOf(QStringLiteral("DESCRICAO"));
-    const qsizetype lineCol = before.first().indexOf(QStringLiteral("DESCRICAO_LINHA"));
+    const qsizetype productCol = before.first().indexOf(QStringLiteral("Descrição do Produto"));
+    const qsizetype lineCol = before.first().indexOf(QStringLiteral("Descrição da Linha"));
     const QString longName(40000, QChar(0xC7));
     const QString fullName(32767, QLatin1Char('L'));
     host.exec(QStringLiteral("update orvex_ven.produto set descricao = ?1 where descricao = ?2"),
@@ -178,7 +178,7 @@ TEST(OrvexEstoqueCells, TextsLongerThanAWorkbookCellAreCutWithOneWarningPerColum
     r = estoque(args);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QStringLiteral("warning: column")), 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("warning: column DESCRICAO: texts cut to 32767 characters")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("warning: column Descrição do Produto: texts cut to 32767 characters")))
         << r.err.toStdString();
     QStringList texts;
     for (const QJsonValue &c : readWorkbookCells(xlsx))

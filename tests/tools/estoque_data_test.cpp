@@ -54,37 +54,14 @@ QByteArray bytes(const QString &path)
 
 } // namespace
 
-TEST(OrvexEstoqueData, RowsAsWorkbookAndCsvAgreeWithTheirTypes)
+// Both layouts' workbook and CSV hold the columns the layout prints, headed
+// as the report heads them (the header row bold), and nothing else: every
+// label once, each cell the same in both files, numbers and dates typed.
+TEST(OrvexEstoqueData, RowsAsWorkbookAndCsvHoldThePrintedColumnsUnderTheReportsHeadings)
 {
     hostdb::TempHostDb host(300);
     const QString xlsx = host.dir() + QStringLiteral("/rows.xlsx");
     const QString csv = host.dir() + QStringLiteral("/rows.csv");
-    QString err;
-    ASSERT_EQ(runEstoque({"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--xlsx",
-                          xlsx, "--csv", csv},
-                         &err),
-              0)
-        << err.toStdString();
-    EXPECT_FALSE(QFile::exists(host.dir() + QStringLiteral("/rows.pdf")));
-
-    const QJsonObject book = QJsonDocument::fromJson(python(QStringLiteral(R"(
-import json, sys, openpyxl
-with open(sys.argv[1], "rb") as f:
-    ws = openpyxl.load_workbook(f).worksheets[0]
-rows = [[None if c.value is None else ("d" if c.is_date else c.data_type) for c in r] for r in ws.iter_rows(min_row=2)]
-print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "header": [c.value for c in ws[1]],
-                  "types": rows[0] if rows else [], "rows": len(rows),
-                  "boxes": sum(r[5].value for r in ws.iter_rows(min_row=2)),
-                  "grams": sum(round(r[6].value * 1000) for r in ws.iter_rows(min_row=2)),
-                  "pieces": sum(r[7].value for r in ws.iter_rows(min_row=2)),
-                  "first": [c.value if not hasattr(c.value, "isoformat") else c.value.strftime("%d/%m/%Y") for c in ws[2]],
-                  "widths": {k: d.width for k, d in ws.column_dimensions.items()}}))
-)"), xlsx)).object();
-    const QJsonArray table = QJsonDocument::fromJson(python(QStringLiteral(R"(
-import csv, json, sys
-with open(sys.argv[1], newline="", encoding="utf-8") as f:
-    print(json.dumps(list(csv.reader(f))))
-)"), csv)).array();
 
     // What the database holds, read by plain SQLite: the labels of company 1
     // in stock (every print date falls in the period asked).
@@ -100,61 +77,101 @@ n, g, p = c.execute(
     " join VEN.LINHA LI on LI.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA"
     " join MAT.ALMOXARIFADO A on A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO"
     " where L.CANCELADO = 0 and L.EXPEDIDO = 0 and A.CODIGO_EMPRESA = 1").fetchone()
-print(json.dumps({"rows": n, "grams": int(g), "pieces": int(p)}))
+print(json.dumps({"labels": n, "grams": int(g), "pieces": int(p)}))
 )"), host.dir())).object();
 
-    const QStringList header{"LINHA", "DESCRICAO_LINHA", "PALLET", "PRODUTO", "DESCRICAO", "QTDE_CAIXAS", "QTDE_PESO",
-                             "QTDE_PECAS", "DATA_FABRICACAO", "NUMERO_CAIXA", "QTDE_DIAS", "USUARIO", "CODIGO_EMPRESA",
-                             "SEQUENCIAL_PRODUTO", "SEQUENCIAL_LINHA", "P_CODIGO_EMPRESA", "P_SEQUENCIAL_LINHA",
-                             "P_CODIGO_PRODUTO", "P_PERIODO"};
-    EXPECT_EQ(book.value(QStringLiteral("title")).toString(), QStringLiteral("Relatório"));
-    EXPECT_EQ(book.value(QStringLiteral("frozen")).toString(), QStringLiteral("A2"));
-    EXPECT_EQ(book.value(QStringLiteral("header")).toVariant().toStringList(), header);
-    EXPECT_EQ(table.at(0).toVariant().toStringList(), header);
-    const int rows = book.value(QStringLiteral("rows")).toInt();
-    ASSERT_GT(rows, 10);
-    EXPECT_EQ(table.size(), rows + 1);
-    // Both hold every label of the database once: its count and sums.
-    qint64 csvBoxes = 0, csvGrams = 0, csvPieces = 0;
-    for (qsizetype i = 1; i < table.size(); ++i) {
-        const QStringList r = table.at(i).toVariant().toStringList();
-        csvBoxes += r.value(5).toLongLong();
-        csvGrams += qRound64(r.value(6).toDouble() * 1000);
-        csvPieces += r.value(7).toLongLong();
-    }
+    const QStringList groups{"Linha", "Descrição da Linha", "Produto", "Descrição do Produto"};
+    QStringList blocks;
+    for (int n = 1; n <= 3; ++n)
+        for (const char *h : {"Dt.Produção", "Peso", "Qtde Cxs", "Dias"})
+            blocks << QStringLiteral("%1 %2").arg(QString::fromUtf8(h)).arg(n);
     const struct {
-        const char *what;
-        qint64 workbook, csv, database;
-    } sums[] = {
-        {"labels", rows, table.size() - 1, held.value(QStringLiteral("rows")).toInteger()},
-        {"boxes", book.value(QStringLiteral("boxes")).toInteger(), csvBoxes, held.value(QStringLiteral("rows")).toInteger()},
-        {"grams", book.value(QStringLiteral("grams")).toInteger(), csvGrams, held.value(QStringLiteral("grams")).toInteger()},
-        {"pieces", book.value(QStringLiteral("pieces")).toInteger(), csvPieces,
-         held.value(QStringLiteral("pieces")).toInteger()},
+        const char *layout;
+        QStringList header;
+        QStringList boxes, weights, pieces, dates; // columns summed or typed as dates
+        const char *wide;                          // the product names' column
+    } cases[] = {
+        {"analytical",
+         groups + QStringList{"Núm. Caixa", "Pallet", "Qtde Caixas", "Peso", "Qtde Peças", "Dt. Fabricação", "Qtde Dias"},
+         {"Qtde Caixas"}, {"Peso"}, {"Qtde Peças"}, {"Dt. Fabricação"}, "D"},
+        {"synthetic", groups + blocks, {"Qtde Cxs 1", "Qtde Cxs 2", "Qtde Cxs 3"}, {"Peso 1", "Peso 2", "Peso 3"}, {},
+         {"Dt.Produção 1", "Dt.Produção 2", "Dt.Produção 3"}, "D"},
     };
-    for (const auto &c : sums) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.workbook, c.database);
-        EXPECT_EQ(c.csv, c.database);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        QStringList args{"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--xlsx", xlsx,
+                         "--csv", csv};
+        if (QByteArray(c.layout) == "synthetic")
+            args << "--sintetico";
+        QString err;
+        ASSERT_EQ(runEstoque(args, &err), 0) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(host.dir() + QStringLiteral("/rows.pdf")));
+
+        // Cells as [type, value]: dates as dd/mm/yyyy, empty cells null.
+        const QJsonObject book = QJsonDocument::fromJson(python(QStringLiteral(R"(
+import json, sys, openpyxl
+with open(sys.argv[1], "rb") as f:
+    ws = openpyxl.load_workbook(f).worksheets[0]
+cell = lambda c: [None if c.value is None else ("d" if c.is_date else c.data_type),
+                  c.value.strftime("%d/%m/%Y") if c.is_date else c.value]
+print(json.dumps({"title": ws.title, "frozen": ws.freeze_panes, "header": [c.value for c in ws[1]],
+                  "bold": [bool(c.font.b) for c in ws[1]], "boldBelow": any(c.font.b for c in ws[2]),
+                  "rows": [[cell(c) for c in r] for r in ws.iter_rows(min_row=2)],
+                  "widths": {k: d.width for k, d in ws.column_dimensions.items()}}))
+)"), xlsx)).object();
+        const QJsonArray table = QJsonDocument::fromJson(python(QStringLiteral(R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as f:
+    print(json.dumps(list(csv.reader(f))))
+)"), csv)).array();
+
+        EXPECT_EQ(book.value(QStringLiteral("title")).toString(), QStringLiteral("Relatório"));
+        EXPECT_EQ(book.value(QStringLiteral("frozen")).toString(), QStringLiteral("A2"));
+        EXPECT_EQ(book.value(QStringLiteral("header")).toVariant().toStringList(), c.header);
+        EXPECT_EQ(table.at(0).toVariant().toStringList(), c.header);
+        EXPECT_EQ(book.value(QStringLiteral("bold")).toVariant().toList(), QVariantList(c.header.size(), true));
+        EXPECT_FALSE(book.value(QStringLiteral("boldBelow")).toBool());
+        const QJsonArray rows = book.value(QStringLiteral("rows")).toArray();
+        ASSERT_GT(rows.size(), 3);
+        ASSERT_EQ(table.size(), rows.size() + 1);
+
+        // Every cell the same in both files; numbers and dates typed as such.
+        const auto column = [&c](const QString &h) { return int(c.header.indexOf(h)); };
+        qint64 boxes = 0, grams = 0, pieces = 0;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QJsonArray cells = rows.at(r).toArray();
+            const QStringList line = table.at(r + 1).toVariant().toStringList();
+            ASSERT_EQ(line.size(), c.header.size());
+            for (int i = 0; i < int(c.header.size()); ++i) {
+                const QJsonArray cell = i < cells.size() ? cells.at(i).toArray() : QJsonArray{QJsonValue(), QJsonValue()};
+                const QJsonValue v = cell.at(1);
+                const QString asText = v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+                EXPECT_EQ(asText, line.at(i)) << "row " << r + 1 << ", " << c.header.at(i).toStdString();
+                const QString type = cell.at(0).toString();
+                if (c.dates.contains(c.header.at(i)))
+                    EXPECT_TRUE(v.isNull() || type == QLatin1String("d")) << c.header.at(i).toStdString();
+                else if (c.boxes.contains(c.header.at(i)) || c.weights.contains(c.header.at(i)) || i == 0)
+                    EXPECT_TRUE(v.isNull() || type == QLatin1String("n")) << c.header.at(i).toStdString();
+            }
+            for (const QString &h : c.boxes)
+                boxes += qRound64(cells.at(column(h)).toArray().at(1).toDouble());
+            for (const QString &h : c.weights)
+                grams += qRound64(cells.at(column(h)).toArray().at(1).toDouble() * 1000);
+            for (const QString &h : c.pieces)
+                pieces += qRound64(cells.at(column(h)).toArray().at(1).toDouble());
+        }
+        // Every label of the database once: its count and sums.
+        EXPECT_EQ(boxes, held.value(QStringLiteral("labels")).toInteger());
+        EXPECT_EQ(grams, held.value(QStringLiteral("grams")).toInteger());
+        if (!c.pieces.isEmpty())
+            EXPECT_EQ(pieces, held.value(QStringLiteral("pieces")).toInteger());
+        // Texts stay texts; columns are as wide as their longest text, within reason.
+        EXPECT_EQ(rows.at(0).toArray().at(column(QStringLiteral("Descrição do Produto"))).toArray().at(0).toString(),
+                  QStringLiteral("s"));
+        const double wide = book.value(QStringLiteral("widths")).toObject().value(QString::fromLatin1(c.wide)).toDouble();
+        EXPECT_GT(wide, 20.0);
+        EXPECT_LE(wide, 61.0);
     }
-    // Types: line code a number, names texts, weight a number, the date a date.
-    const QStringList types = book.value(QStringLiteral("types")).toVariant().toStringList();
-    EXPECT_EQ(types.mid(0, 2), (QStringList{"n", "s"}));
-    EXPECT_EQ(types.at(6), QStringLiteral("n"));
-    EXPECT_EQ(types.at(8), QStringLiteral("d"));
-    // The two readers see the same first row (numbers with a point in the CSV).
-    const QVariantList first = book.value(QStringLiteral("first")).toVariant().toList();
-    const QStringList csvFirst = table.at(1).toVariant().toStringList();
-    for (int i : {0, 1, 4, 6, 8, 15, 18}) {
-        SCOPED_TRACE(header.at(i).toStdString());
-        const QVariant v = first.at(i);
-        const QString asText = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
-        EXPECT_EQ(asText, csvFirst.at(i));
-    }
-    // Columns are as wide as their longest text, within reason.
-    const QJsonObject widths = book.value(QStringLiteral("widths")).toObject();
-    EXPECT_GT(widths.value(QStringLiteral("E")).toDouble(), 20.0); // product names
-    EXPECT_LE(widths.value(QStringLiteral("E")).toDouble(), 61.0);
 }
 
 TEST(OrvexEstoqueData, StoppedRunsWriteNothing)

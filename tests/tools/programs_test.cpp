@@ -365,3 +365,51 @@ TEST(Programs, ACreationLeavesAloneWhatAnotherUserPlantedBesideIt)
     EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("precious")});
 }
+
+// --help (and -h), alone or among other arguments, prints the usage on
+// standard output and exits with 0, naming every option README gives the
+// program; its man page renders without a warning and names them too.
+TEST(Programs, HelpNamesEveryOptionInTheUsageAndTheManPage)
+{
+    const QStringList host{"--db", "--user", "--language", "--param", "--modeless", "--library"};
+    const QStringList estoque{"--db",  "--empresa", "--linha", "--produto", "--de",  "--ate",
+                              "--sintetico", "--user", "--pdf", "--xlsx", "--csv"};
+    const QStringList hostdb{"create", "sql", "--labels", "--seed", "--role-password", "--user", "--param"};
+    const struct {
+        QString program;
+        const char *page;
+        QStringList args;
+        const QStringList &options;
+    } cases[] = {
+        {kHost, "orvex-host", {"--help"}, host},
+        {kHost, "orvex-host", {"-h"}, host},
+        {kHost, "orvex-host", {"--db", "/nonexistent/hostdb", "--help"}, host},
+        {kEstoque, "orvex-estoque", {"--help"}, estoque},
+        {kEstoque, "orvex-estoque", {"-h"}, estoque},
+        {kEstoque, "orvex-estoque", {"--db", "/nonexistent/hostdb", "--empresa", "1", "--help"}, estoque},
+        {kHostDb, "orvex-hostdb", {"--help"}, hostdb},
+        {kHostDb, "orvex-hostdb", {"-h"}, hostdb},
+        {kHostDb, "orvex-hostdb", {"create", "--help"}, hostdb},
+        {kHostDb, "orvex-hostdb", {"sql", "/nonexistent/hostdb", "-h"}, hostdb},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((QFileInfo(c.program).fileName() + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))).toStdString());
+        const Outcome r = runProgram(c.program, c.args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage:"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("--help"))) << r.out.toStdString();
+        for (const QString &option : c.options)
+            EXPECT_TRUE(r.out.contains(option)) << option.toStdString() << "\n" << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/hostdb")));
+
+        // The page as man shows it: groff with every warning, plain text.
+        const Outcome page = runProgram(QStringLiteral("groff"),
+                                        {"-man", "-Tutf8", "-ww", "-P-cbu",
+                                         QStringLiteral(ORVEX_SOURCE_DIR "/man/%1.1").arg(QLatin1String(c.page))});
+        EXPECT_EQ(page.code, 0);
+        EXPECT_EQ(page.err.toStdString(), "");
+        EXPECT_TRUE(page.out.contains(QStringLiteral("--help, -h"))) << page.out.toStdString();
+        for (const QString &option : c.options)
+            EXPECT_TRUE(page.out.contains(option)) << option.toStdString() << "\n" << page.out.toStdString();
+    }
+}

@@ -1,22 +1,14 @@
 #include "estoque_cli.h"
 
-#include "data/utilities.h"
+#include "db/connection.h"
 #include "db/database.h"
-#include "db/postgres_backend.h"
-#include "forms/query_export.h"
-#include "forms/query_rowsource.h"
 #include "hostdb/hostdb.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/safefile.h"
-#include "platform/workbook.h"
-#include "report/pdf.h"
-#include "reports/stock/stock_layouts.h"
-#include "reports/stock/stock_queries.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <memory>
 #include <vector>
@@ -32,56 +24,6 @@ platform::FormatSettings argumentDates()
     fs.dateSeparator = QLatin1Char('/');
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     return fs;
-}
-
-// USER as the database sees it.
-QString sessionUser()
-{
-    db::Query q;
-    q.setSql({QStringLiteral("SELECT USER FROM DUAL")});
-    q.open();
-    return q.fields(0).asString();
-}
-
-// The page header's and footer's row values for a run without rows: the
-// expressions the report statements compute them with, on the chosen keys.
-QHash<QString, QString> headerValues(const stock::RunParams &p, bool synthetic)
-{
-    db::Query q;
-    q.setSql({
-        QStringLiteral("SELECT USER USUARIO,"),
-        QStringLiteral("       DECODE(:E,0,'<Todas>',:E || ' - ' ||"),
-        QStringLiteral("              (SELECT RAZAO_SOCIAL FROM ORVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E)) P_CODIGO_EMPRESA,"),
-        synthetic ? QStringLiteral("       DECODE(:L,0,'<Todas>',(SELECT CODIGO_LINHA || ' - ' || DESCRICAO")
-                  : QStringLiteral("       DECODE(:L,0,'<Todas>',:L || ' - ' || (SELECT DESCRICAO"),
-        QStringLiteral("              FROM ORVEX_VEN.LINHA WHERE SEQUENCIAL_LINHA = :L)) P_SEQUENCIAL_LINHA,"),
-        synthetic ? QStringLiteral("       DECODE(:P,0,'<Todos>',(SELECT CODIGO_PRODUTO || ' - ' || DESCRICAO")
-                  : QStringLiteral("       DECODE(:P,0,'<Todos>',:P || ' - ' || (SELECT DESCRICAO"),
-        QStringLiteral("              FROM ORVEX_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :P)) P_CODIGO_PRODUTO,"),
-        QStringLiteral("       TO_CHAR(:DI, 'DD/MM/YYYY') || ' à ' || TO_CHAR(:DF, 'DD/MM/YYYY') P_PERIODO"),
-        QStringLiteral("  FROM DUAL"),
-    });
-    q.paramByName(QStringLiteral("E")).setAsFloat(p.empresa);
-    q.paramByName(QStringLiteral("L")).setAsFloat(p.linha);
-    q.paramByName(QStringLiteral("P")).setAsFloat(p.produto);
-    q.paramByName(QStringLiteral("DI")).setAsDateTime(p.dataInicial);
-    q.paramByName(QStringLiteral("DF")).setAsDateTime(p.dataFinal);
-    q.open();
-    QHash<QString, QString> values;
-    for (int i = 0; i < q.fieldCount(); ++i)
-        values.insert(q.fields(i).fieldName().toUpper(), q.fields(i).asString());
-    return values;
-}
-
-// Turns the header's and footer's fields of those columns into fixed texts.
-void fixHeaderValues(report::Layout &layout, const QHash<QString, QString> &values)
-{
-    for (report::Band *band : {&layout.pageHeader, &layout.pageFooter})
-        for (report::Element &e : band->elements)
-            if (e.kind == report::ElementKind::Field && values.contains(e.field.toUpper())) {
-                e.kind = report::ElementKind::Text;
-                e.text = values.value(e.field.toUpper());
-            }
 }
 
 bool takeValue(const QStringList &args, int &i, QString &value, QString &error)
@@ -102,23 +44,40 @@ QString usage()
         "usage: orvex-estoque --db DIR|ADDRESS --empresa N [--linha CODE] [--produto CODE]\n"
         "                     [--de dd/mm/yyyy] [--ate dd/mm/yyyy] [--sintetico] [--user NAME]\n"
         "                     [--pdf FILE] [--xlsx FILE] [--csv FILE]   (at least one)\n"
-        "--pdf writes the report; --xlsx and --csv write the rows of the layout's query.\n"
-        "DIR: a host database directory. It has no logins: any local user who can read its\n"
-        "files reads everything. NAME (else $USER) is only the user the report shows; the\n"
-        "company must be granted to the system account running the program.\n"
-        "ADDRESS: a PostgreSQL server's postgresql:// URI or key=value string; there NAME is\n"
-        "the login (else the address's), who must be granted the company, its password from\n"
+        "       orvex-estoque --help\n"
+        "The product stock report without a window.\n"
+        "  --db DIR|ADDRESS  a host database directory, or a PostgreSQL server's address\n"
+        "  --empresa N       the company, which the user must be granted\n"
+        "  --linha CODE      a product line's code (else every line)\n"
+        "  --produto CODE    a product's code, decimal digits (else every product)\n"
+        "  --de, --ate       the period of print dates, dd/mm/yyyy (else today)\n"
+        "  --sintetico       the synthetic layout (else the analytical)\n"
+        "  --user NAME       the database user the report shows (else $USER, or orvex)\n"
+        "  --pdf FILE        the report as PDF\n"
+        "  --xlsx FILE       the columns the layout prints, under its headings, as a workbook\n"
+        "  --csv FILE        the same as CSV (RFC 4180, UTF-8)\n"
+        "Every file is written whole or not at all. Exit codes: 0 written, 1 a failure,\n"
+        "2 bad arguments, 130 or 143 stopped by INT or TERM (nothing written).\n"
+        "DIR has no logins: any local user who can read its files reads everything. There\n"
+        "NAME is only the user the report shows; the company must be granted to the system\n"
+        "account running the program.\n"
+        "ADDRESS: a postgresql:// URI or a key=value string; there NAME is the login (else\n"
+        "the address's), who must be granted the company, its password from\n"
         "ORVEX_DB_PASSWORD, PGPASSWORD or ~/.pgpass.\n");
 }
 
 bool parseArguments(const QStringList &args, Options &o, QString &error)
 {
     bool haveEmpresa = false;
+    QString linha = QStringLiteral("0"), produto = QStringLiteral("0"), de, ate;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         QString v;
-        if (a == QLatin1String("--sintetico")) {
-            o.sintetico = true;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+            return true;
+        } else if (a == QLatin1String("--sintetico")) {
+            o.request.synthetic = true;
         } else if (a == QLatin1String("--db") || a == QLatin1String("--empresa") || a == QLatin1String("--linha")
                    || a == QLatin1String("--produto") || a == QLatin1String("--de") || a == QLatin1String("--ate")
                    || a == QLatin1String("--pdf") || a == QLatin1String("--xlsx") || a == QLatin1String("--csv")
@@ -126,10 +85,10 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
             if (!takeValue(args, i, v, error))
                 return false;
             if (a == QLatin1String("--db")) o.db = v;
-            else if (a == QLatin1String("--linha")) o.linha = v;
-            else if (a == QLatin1String("--produto")) o.produto = v;
-            else if (a == QLatin1String("--de")) o.de = v;
-            else if (a == QLatin1String("--ate")) o.ate = v;
+            else if (a == QLatin1String("--linha")) linha = v;
+            else if (a == QLatin1String("--produto")) produto = v;
+            else if (a == QLatin1String("--de")) de = v;
+            else if (a == QLatin1String("--ate")) ate = v;
             else if (a == QLatin1String("--pdf")) o.pdf = v;
             else if (a == QLatin1String("--xlsx")) o.xlsx = v;
             else if (a == QLatin1String("--csv")) o.csv = v;
@@ -140,7 +99,7 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
                     error = QStringLiteral("--empresa: '%1' is not a company code").arg(v);
                     return false;
                 }
-                o.empresa = double(n);
+                o.request.empresa = double(n);
                 haveEmpresa = true;
             }
         } else {
@@ -174,27 +133,30 @@ bool parseArguments(const QStringList &args, Options &o, QString &error)
             return false;
         }
     }
-    if (o.linha.trimmed().isEmpty())
-        o.linha = QStringLiteral("0");
+    if (linha.trimmed().isEmpty())
+        linha = QStringLiteral("0");
     qint64 n = 0;
-    if (!platform::TryStrToInt(o.linha, n)) {
-        error = QStringLiteral("--linha: '%1' is not a number").arg(o.linha);
+    if (!platform::TryStrToInt(linha, n)) {
+        error = QStringLiteral("--linha: '%1' is not a number").arg(linha);
         return false;
     }
+    o.request.linha = linha; // as typed, as the window's line field keeps it
     // A product code as the window's numeric box takes it: decimal digits that
     // a double holds exactly (no sign, no hexadecimal).
     static const QRegularExpression productCode(QStringLiteral("^\\s*[0-9]{1,15}\\s*$"));
-    if (!productCode.match(o.produto).hasMatch() || !platform::TryStrToInt(o.produto, n)) {
-        error = QStringLiteral("--produto: '%1' is not a product code").arg(o.produto);
+    if (!productCode.match(produto).hasMatch() || !platform::TryStrToInt(produto, n)) {
+        error = QStringLiteral("--produto: '%1' is not a product code").arg(produto);
         return false;
     }
+    o.request.produto = QString::number(n); // its plain digits, as the window's numeric box gives them
     const platform::FormatSettings fs = argumentDates();
-    for (QString *d : {&o.de, &o.ate}) {
-        platform::TDateTime t = 0;
-        if (d->isEmpty())
-            *d = platform::DateToStr(platform::Date(), fs);
-        else if (!platform::TryStrToDate(*d, t, fs)) {
-            error = QStringLiteral("'%1' is not a date (dd/mm/yyyy)").arg(*d);
+    const std::pair<const QString *, platform::TDateTime *> dates[] = {{&de, &o.request.dataInicial},
+                                                                      {&ate, &o.request.dataFinal}};
+    for (const auto &[text, date] : dates) {
+        if (text->isEmpty())
+            *date = platform::Date();
+        else if (!platform::TryStrToDate(*text, *date, fs)) {
+            error = QStringLiteral("'%1' is not a date (dd/mm/yyyy)").arg(*text);
             return false;
         }
     }
@@ -205,157 +167,66 @@ int run(const Options &o, const Hooks &hooks)
 {
     const auto &log = hooks.log;
     // --db is a host database directory or a server's address.
-    const bool server = db::postgres::isServerAddress(o.db);
+    const db::TargetDescription target = db::describeTarget(o.db);
+    const bool server = target.kind == db::TargetKind::Server;
     if (!server && !QFileInfo(o.db).isDir()) {
-        log(QStringLiteral("orvex-estoque: no host database at %1").arg(db::postgres::redactedServerName(o.db)));
+        log(QStringLiteral("orvex-estoque: no host database at %1").arg(target.shown));
         return BadArguments;
     }
     hostdb::registerStoredCode();
-    const QStringList params = hostdb::connectionParams(o.db, o.user);
-    std::unique_ptr<db::Connection> conn = db::connect(QStringLiteral("ORACLE"), params);
+    std::unique_ptr<db::Connection> conn = db::connect(QStringLiteral("ORACLE"), hostdb::connectionParams(o.db, o.user));
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(conn.get());
 
     // The company must exist and the user may see it, as in the window's
     // company list; it becomes the session's company (its logo prints).
-    const QString company = QString::number(o.empresa, 'f', 0);
-    if (data::NomeEmpresa(o.empresa).isEmpty()) {
+    const QString company = QString::number(o.request.empresa, 'f', 0);
+    switch (stock::openCompany(o.request.empresa)) {
+    case stock::CompanyAccess::Granted:
+        break;
+    case stock::CompanyAccess::Unknown:
         log(QStringLiteral("orvex-estoque: unknown company %1").arg(company));
         return BadArguments;
+    case stock::CompanyAccess::Refused:
+        if (server)
+            log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
+                               "--user names the database user")
+                    .arg(stock::sessionUser(), company));
+        else
+            log(QStringLiteral("orvex-estoque: the system account %1 may not see company %2 "
+                               "(ORVEX.PERMISSAO_EMPRESA); a host database directory has no logins, so its "
+                               "grants follow the account that runs the program, and --user only names the "
+                               "report's user")
+                    .arg(hostdb::systemAccount(), company));
+        return BadArguments;
     }
-    {
-        db::Query q;
-        q.setSql({QStringLiteral("select orvex.permissao_empresa(:empresa) permitida from dual")});
-        q.paramByName(QStringLiteral("empresa")).setAsFloat(o.empresa);
-        q.open();
-        if (q.isEmpty() || q.fields(0).asInteger() != 1) {
-            if (server)
-                log(QStringLiteral("orvex-estoque: the user %1 may not see company %2 (ORVEX.PERMISSAO_EMPRESA); "
-                                   "--user names the database user")
-                        .arg(sessionUser(), company));
-            else
-                log(QStringLiteral("orvex-estoque: the system account %1 may not see company %2 "
-                                   "(ORVEX.PERMISSAO_EMPRESA); a host database directory has no logins, so its "
-                                   "grants follow the account that runs the program, and --user only names the "
-                                   "report's user")
-                        .arg(hostdb::systemAccount(), company));
-            return BadArguments;
-        }
-    }
-    {
-        db::Query q;
-        q.setSql({QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;")});
-        q.paramByName(QStringLiteral("empresa")).setAsFloat(o.empresa);
-        q.execSQL();
-    }
-
     // The window's field checks: a wrong code is reported and the run goes on with it.
-    if (platform::StrToInt(o.produto) != 0
-        && data::BuscaCampo(QStringLiteral("ORVEX_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
-                            QStringLiteral("CODIGO_PRODUTO"), QString(), QString::number(platform::StrToInt(o.produto)))
-               .isNull())
-        log(QStringLiteral("warning: Código Produto Inválido !"));
-    if (o.linha != QLatin1String("0")
-        && data::BuscaCampo(QStringLiteral("ORVEX_VEN.LINHA"), QStringLiteral("DESCRICAO"),
-                            QStringLiteral("CODIGO_LINHA"), QString(), o.linha)
-               .isNull())
-        log(QStringLiteral("warning: Linha Inválida !"));
+    for (const QString &warning : stock::codeWarnings(o.request))
+        log(QStringLiteral("warning: ") + warning);
 
-    const platform::FormatSettings fs = argumentDates();
-    stock::FormInputs inputs;
-    inputs.empresa = o.empresa;
-    inputs.produto = QString::number(platform::StrToInt(o.produto));
-    inputs.linha = o.linha;
-    inputs.dataInicial = o.de;
-    inputs.dataFinal = o.ate;
-
-    stock::StockQueries queries([&inputs] { return inputs; });
-    stock::RunParams p;
-    p.empresa = o.empresa;
-    p.produto = stock::productKey(inputs.produto);
-    p.linha = stock::lineKey(inputs.linha);
-    p.dataInicial = platform::StrToDate(o.de, fs);
-    p.dataFinal = platform::StrToDate(o.ate, fs);
-
-    db::Query &q = o.sintetico ? queries.Q_RelatorioSintetico : queries.Q_Relatorio;
-    stock::bindParams(q, p);
-    q.open();
-    const bool noRows = q.isEmpty();
-
-    stock::StockLayouts layouts([] { return data::LogotipoEmpresa().value_or(QImage()); });
-    if (o.sintetico)
-        layouts.ppRelatorioSinteticoBeforePrint();
-    else
-        layouts.ppRelatorioAnaliticoBeforePrint();
-    report::Report &rep = o.sintetico ? layouts.ppRelatorioSintetico : layouts.ppRelatorioAnalitico;
-    if (noRows) {
-        // The header says what was asked for, as it does above rows.
-        log(QStringLiteral("orvex-estoque: no labels matched; the report holds its header only"));
-        fixHeaderValues(rep.layout, headerValues(p, o.sintetico));
-    }
-    const auto stopped = [&hooks] { return hooks.stop && hooks.stop(); };
-    // Every file is staged and all of them take their places at the end, so
-    // a stop or a failure leaves none of them written.
-    std::vector<std::unique_ptr<platform::SafeFile>> files;
-    auto stage = [&files, &stopped](const QString &target) {
-        files.push_back(std::make_unique<platform::SafeFile>(target));
-        files.back()->setStop(stopped); // a pipe's wait for its reader ends with a stop
-        return files.back().get();
-    };
-    QStringList done;
-    try {
-        if (!o.pdf.isEmpty()) {
-            platform::SafeFile *file = stage(o.pdf);
-            auto rows = std::make_shared<forms::QueryRowSource>(q);
-            std::shared_ptr<report::Document> doc = rep.run(rows);
-            // Laid out and written in one pass: each page is given up once
-            // written, so memory stays flat over rows read forward only; the
-            // number of pages is known only at the end.
-            report::writePdf(*doc, *file, [&](int painted) {
-                if (hooks.progress && painted % 100 == 0)
-                    hooks.progress(QStringLiteral("laying out and writing %1").arg(o.pdf), painted, 0);
-                return !stopped();
-            });
-            const int pages = doc->pageCount();
-            done << QStringLiteral("%1: %2 pages").arg(QDir::toNativeSeparators(o.pdf)).arg(pages);
-        }
-        if (!o.xlsx.isEmpty()) {
-            platform::SafeFile *file = stage(o.xlsx);
-            platform::Workbook book;
-            platform::Sheet &sheet = book.addSheet(QStringLiteral("Relatório"));
-            qint64 read = 0;
-            const qint64 rows = forms::writeRowsToSheet(q, sheet, {true, true, log}, [&] {
-                if (++read % 10000 == 0 && hooks.progress)
-                    hooks.progress(QStringLiteral("reading rows for %1").arg(o.xlsx), read, 0);
-                return stopped();
-            });
-            book.write(*file);
-            done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.xlsx)).arg(rows);
-        }
-        if (!o.csv.isEmpty()) {
-            platform::SafeFile *file = stage(o.csv);
-            qint64 written = 0;
-            const qint64 rows = forms::writeRowsAsCsv(q, file->open(), o.csv, [&] {
-                if (++written % 10000 == 0 && hooks.progress)
-                    hooks.progress(QStringLiteral("writing %1").arg(o.csv), written, 0);
-                return stopped();
-            });
-            done << QStringLiteral("%1: %2 rows").arg(QDir::toNativeSeparators(o.csv)).arg(rows);
-        }
-        if (stopped())
-            platform::Abort();
-        for (const auto &f : files)
-            f->commit();
-    } catch (const platform::Exception &e) {
-        // A write cut short by the stop (a pipe that stopped reading) is a stop.
-        if (!dynamic_cast<const platform::EAbort *>(&e) && !stopped())
-            throw;
+    std::vector<stock::Target> targets;
+    const std::pair<stock::Output, const QString *> outputs[] = {
+        {stock::Output::Pdf, &o.pdf}, {stock::Output::Workbook, &o.xlsx}, {stock::Output::Csv, &o.csv}};
+    for (const auto &[output, file] : outputs)
+        if (!file->isEmpty())
+            targets.push_back({output, *file});
+    stock::RunHooks run;
+    run.warn = log;
+    run.progress = hooks.progress;
+    run.stop = hooks.stop;
+    stock::StockReport report;
+    const stock::RunResult result = report.run(o.request, targets, run);
+    if (result.stopped) {
         log(QStringLiteral("orvex-estoque: stopped; nothing was written"));
         return Stopped;
     }
-    for (const QString &line : done)
-        log(line);
-    q.close();
+    if (result.empty)
+        log(QStringLiteral("orvex-estoque: no labels matched; the report holds its header only"));
+    for (const stock::Written &w : result.written)
+        log(QStringLiteral("%1: %2 %3")
+                .arg(QDir::toNativeSeparators(w.file))
+                .arg(w.count)
+                .arg(w.output == stock::Output::Pdf ? QStringLiteral("pages") : QStringLiteral("rows")));
     return Ok;
 }
 

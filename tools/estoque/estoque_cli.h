@@ -1,6 +1,9 @@
 #pragma once
 // orvex-estoque: the product stock report without a window, for scripts and
-// schedules. The same keys, switching, queries and layouts as the report window.
+// schedules. The report itself runs as the window runs it (stock::runReport);
+// this is the arguments and the messages.
+#include "reports/stock/stock_report.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,15 +12,12 @@ namespace estoque {
 
 struct Options {
     QString db;
-    double empresa = 0;
-    QString linha = QStringLiteral("0");
-    QString produto = QStringLiteral("0");
-    QString de, ate;          // dd/mm/yyyy; today when empty
-    bool sintetico = false;
-    QString pdf;              // the report as PDF
-    QString xlsx;             // the query's rows as a workbook
-    QString csv;              // the query's rows as CSV
     QString user;             // database user shown in the page footer
+    stock::Request request;   // the period is today's unless given
+    QString pdf;              // the report as PDF
+    QString xlsx;             // the layout's rows as a workbook
+    QString csv;              // the layout's rows as CSV
+    bool help = false;        // --help or -h: the usage, nothing else
 };
 
 // What a run tells its caller besides messages.
@@ -32,7 +32,8 @@ struct Hooks {
 enum Exit { Ok = 0, Failed = 1, BadArguments = 2, Stopped = 130 };
 
 // Parses the arguments (without the program name); on failure returns false
-// with the message in error.
+// with the message in error. --help or -h where an option may stand sets
+// help and ends the parsing.
 bool parseArguments(const QStringList &args, Options &out, QString &error);
 
 // Runs the report into the files asked for, each written whole or not at all.

@@ -90,16 +90,16 @@ int main(int argc, char **argv)
     };
     QStringList args = app.arguments();
     args.removeFirst();
-    if (args == QStringList{QStringLiteral("--help")}) {
-        std::fputs(qPrintable(estoque::usage()), stdout);
-        return estoque::Ok;
-    }
     estoque::Options opts;
     QString error;
     if (!estoque::parseArguments(args, opts, error)) {
         log(QStringLiteral("orvex-estoque: ") + error);
         std::fputs(qPrintable(estoque::usage()), stderr);
         return estoque::BadArguments;
+    }
+    if (opts.help) {
+        std::fputs(qPrintable(estoque::usage()), stdout);
+        return estoque::Ok;
     }
     // Ctrl+C or a TERM signal stops the run between pages or rows; the files
     // being written are dropped.

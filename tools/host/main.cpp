@@ -12,10 +12,10 @@
 // the company grants follow the system account (hostdb::systemAccount).
 // ADDRESS, a PostgreSQL server's address, is used as it is (no
 // demo database is made there; orvex-hostdb create does that). An error from an export is printed on standard error and gives
-// exit code 1; bad usage gives 2.
+// exit code 1; bad usage gives 2; --help (or -h) prints the usage on standard
+// output and gives 0.
 // Without a display it runs offscreen.
 #include "db/connection.h"
-#include "db/postgres_backend.h"
 #include "hostdb/hostdb.h"
 #include "module/exports.h"
 #include "platform/exceptions.h"
@@ -36,17 +36,31 @@ struct Options {
     QString library;
     std::vector<std::pair<QString, QString>> params;
     bool modeless = false;
+    bool help = false; // --help or -h: the usage, nothing else
 };
 
-void usage(const QString &problem = {})
+// The usage on out, after the problem (on standard error) when there is one.
+void usage(std::FILE *out, const QString &problem = {})
 {
     if (!problem.isEmpty())
         std::fprintf(stderr, "orvex-host: %s\n", qPrintable(problem));
-    std::fprintf(stderr, "usage: orvex-host --db DIR|ADDRESS [--user NAME] [--language N] [--param NAME=VALUE]... [--modeless] "
-                         "[--library PATH]\n"
-                         "DIR, a host database directory, has no logins: any local user who can read its files reads\n"
-                         "everything. There NAME (else $USER) is only the session's USER; company grants follow the\n"
-                         "system account running the program. On a server ADDRESS, NAME is the login.\n");
+    std::fputs("usage: orvex-host --db DIR|ADDRESS [--user NAME] [--language N] [--param NAME=VALUE]...\n"
+               "                  [--modeless] [--library PATH]\n"
+               "       orvex-host --help\n"
+               "Opens the host database (a DIR that does not exist becomes the demo database), writes the\n"
+               "session parameter rows, loads the report module and opens its report window.\n"
+               "  --db DIR|ADDRESS    a host database directory, or a PostgreSQL server's address\n"
+               "  --user NAME         the database user (else $USER, or orvex)\n"
+               "  --language N        1 Portuguese, 2 Spanish, 3 English (the LANGUAGE row)\n"
+               "  --param NAME=VALUE  one more session parameter row, e.g. \"DEFAULT COMPANY=2\"\n"
+               "  --modeless          the report window without a modal loop; ends when it closes\n"
+               "  --library PATH      the module (else $ORVEX_MODULE_LIBRARY, the one beside the program,\n"
+               "                      or the installed one)\n"
+               "DIR, a host database directory, has no logins: any local user who can read its files reads\n"
+               "everything. There NAME (else $USER) is only the session's USER; company grants follow the\n"
+               "system account running the program. On a server ADDRESS, NAME is the login.\n"
+               "Exit codes: 0 done, 1 a failure (of an export, the database or the module), 2 bad arguments.\n",
+               out);
 }
 
 // False with the problem in error for bad usage.
@@ -64,7 +78,10 @@ bool parse(const QStringList &args, Options &o, QString &error)
             return true;
         };
         QString v;
-        if (a == QLatin1String("--db")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+            return true;
+        } else if (a == QLatin1String("--db")) {
             if (!next(o.dir))
                 return false;
         } else if (a == QLatin1String("--library")) {
@@ -98,8 +115,8 @@ bool parse(const QStringList &args, Options &o, QString &error)
         return false;
     }
     const QFileInfo fi(o.dir);
-    if (!db::postgres::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
-        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(db::postgres::redactedServerName(o.dir));
+    if (!db::isServerAddress(o.dir) && fi.exists() && !fi.isDir()) {
+        error = QStringLiteral("%1 is not a directory; --db names a host database directory").arg(db::describeTarget(o.dir).shown);
         return false;
     }
     return true;
@@ -175,13 +192,17 @@ int main(int argc, char **argv)
     Options o;
     QString problem;
     if (!parse(app.arguments(), o, problem)) {
-        usage(problem);
+        usage(stderr, problem);
         return 2;
+    }
+    if (o.help) {
+        usage(stdout);
+        return 0;
     }
 
     std::unique_ptr<db::Connection> conn;
     try {
-        const bool server = db::postgres::isServerAddress(o.dir);
+        const bool server = db::isServerAddress(o.dir);
         if (!server)
             hostdb::removeAbandonedCreations(o.dir);
         if (!server && !QFileInfo::exists(o.dir)) {

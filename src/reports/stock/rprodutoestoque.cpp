@@ -1,12 +1,11 @@
 #include "reports/stock/rprodutoestoque.h"
 #include "data/utilities.h"
 #include "forms/preview.h"
-#include "forms/query_rowsource.h"
 #include "lookup/dialogs.h"
 #include "platform/application.h"
 #include "platform/glyphs.h"
 #include "platform/messagebox.h"
-#include "report/printer.h"
+#include "reports/stock/stock_report.h"
 #include "reports/stock/stock_sql.h"
 #include <QKeyEvent>
 
@@ -86,7 +85,7 @@ TF_RProdutoEstoque::TF_RProdutoEstoque(QWidget *parent)
     : TF_Print_Form5(parent), Q_Empresa(QStringLiteral("Data_Base")),
       queries([this] { return inputs(); }), Q_Relatorio(queries.Q_Relatorio),
       Q_RelatorioSintetico(queries.Q_RelatorioSintetico),
-      layouts([] { return data::LogotipoEmpresa().value_or(QImage()); }),
+      layouts([] { return sessionCompanyLogo(); }),
       ppRelatorioAnalitico(layouts.ppRelatorioAnalitico), ppRelatorioSintetico(layouts.ppRelatorioSintetico)
 {
     setObjectName(QStringLiteral("F_RProdutoEstoque"));
@@ -211,8 +210,7 @@ FormInputs TF_RProdutoEstoque::inputs() const
 void TF_RProdutoEstoque::productCheck()
 {
     if (NumEdit1->Value() != 0) {
-        const db::Value d = data::BuscaCampo(QStringLiteral("ORVEX_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
-                                             QStringLiteral("CODIGO_PRODUTO"), QString(), productText());
+        const db::Value d = productDescription(productText());
         if (d.isNull()) {
             platform::messageDlg(QStringLiteral("Código Produto Inválido !"), platform::MsgDlgType::Error,
                                  platform::mbYes);
@@ -231,8 +229,7 @@ void TF_RProdutoEstoque::lineCheck()
     if (e_Linha->text().isEmpty())
         e_Linha->setText(QStringLiteral("0"));
     if (e_Linha->text() != QLatin1String("0")) {
-        const db::Value d = data::BuscaCampo(QStringLiteral("ORVEX_VEN.LINHA"), QStringLiteral("DESCRICAO"),
-                                             QStringLiteral("CODIGO_LINHA"), QString(), e_Linha->text());
+        const db::Value d = lineDescription(e_Linha->text());
         if (d.isNull()) {
             platform::messageDlg(QStringLiteral("Linha Inválida !"), platform::MsgDlgType::Error, platform::mbYes);
             Label5->setText(QString());
@@ -291,40 +288,17 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
 {
     TF_Print_Form5::B_VisualizaClick(sender);
 
-    RunParams p;
-    p.produto = productKey(productText());
-    p.linha = lineKey(e_Linha->text());
-    const bool analytical = rgTipoRelatorio->ItemIndex() == 0;
-    db::Query &q = analytical ? Q_Relatorio : Q_RelatorioSintetico;
-    report::Report &rep = analytical ? ppRelatorioAnalitico : ppRelatorioSintetico;
-
-    p.empresa = DBLookupComboBox1->KeyAsFloat();
-    p.dataInicial = dataInicial->Date();
-    p.dataFinal = dataFinal->Date();
-    bindParams(q, p);
-    q.open();
-
-    if (sender == B_Imprime) {
-        // Through the print dialog (printer, pages, copies or a file); the query stays open.
-        std::shared_ptr<report::Document> doc = rep.run(std::make_shared<forms::QueryRowSource>(q));
-        report::printDocument(*doc, this);
-        return;
-    }
-
-    auto *preview = new forms::TF_Preview(this);
-    forms::F_Preview = preview;
-    struct Finish {
-        forms::TF_Preview *window;
-        db::Query &query;
-        ~Finish()
-        {
-            platform::Release(window);
-            query.close();
-        }
-    } finish{preview, q};
-    // The preview may go back to any page of a long report: its rows can seek,
-    // so it keeps only the pages of its memory budget.
-    preview->Execute(rep, std::make_shared<forms::QueryRowSource>(q, forms::QueryRowSource::Seek::Spool));
+    Request r;
+    r.produto = productText();
+    r.linha = e_Linha->text();
+    r.synthetic = rgTipoRelatorio->ItemIndex() != 0;
+    r.empresa = DBLookupComboBox1->KeyAsFloat();
+    r.dataInicial = dataInicial->Date();
+    r.dataFinal = dataFinal->Date();
+    RunHooks hooks;
+    hooks.parent = this;
+    // Imprime goes through the print dialog, Visualiza to a preview.
+    runReport(queries, layouts, r, {{sender == B_Imprime ? Output::Printer : Output::Preview, {}}}, hooks);
 }
 
 } // namespace stock

@@ -1,5 +1,8 @@
 #include "reports/stock/stock_layouts.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace stock {
 
 using report::Align;
@@ -193,6 +196,69 @@ report::Layout syntheticLayout(std::shared_ptr<report::ImageSlot> ppImage2)
 
     pageFooter(l.pageFooter, 71.438, 31.221, 152.665, 183.092);
     return l;
+}
+
+namespace {
+
+// The groups' fields have no column titles: the page header names them
+// ("Linha:", "Produto:"), code and description together.
+QString groupFieldHeading(const QString &field)
+{
+    static const std::pair<const char *, const char *> headings[] = {
+        {"LINHA", "Linha"},
+        {"CODIGO_LINHA", "Linha"},
+        {"DESCRICAO_LINHA", "Descrição da Linha"},
+        {"PRODUTO", "Produto"},
+        {"CODIGO_PRODUTO", "Produto"},
+        {"DESCRICAO", "Descrição do Produto"},
+        {"DESCRICAO_PRODUTO", "Descrição do Produto"},
+    };
+    for (const auto &[name, heading] : headings)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(heading);
+    return field;
+}
+
+std::vector<const report::Element *> fieldsLeftToRight(const report::Band &band)
+{
+    std::vector<const report::Element *> fields;
+    for (const report::Element &e : band.elements)
+        if (e.kind == report::ElementKind::Field)
+            fields.push_back(&e);
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const report::Element *a, const report::Element *b) { return a->rect.left < b->rect.left; });
+    return fields;
+}
+
+double sharedWidth(const report::Rect &a, const report::Rect &b)
+{
+    return std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+}
+
+} // namespace
+
+std::vector<PrintedColumn> printedColumns(const report::Layout &layout)
+{
+    std::vector<PrintedColumn> out;
+    for (const report::Group &g : layout.groups)
+        for (const report::Element *e : fieldsLeftToRight(g.header))
+            out.push_back({e->field, groupFieldHeading(e->field), e->blankWhenZero});
+    const report::Band &titles = layout.groups.empty() ? layout.pageHeader : layout.groups.back().header;
+    for (const report::Element *e : fieldsLeftToRight(layout.detail)) {
+        const report::Element *title = nullptr;
+        for (const report::Element &t : titles.elements)
+            if (t.kind == report::ElementKind::Text && sharedWidth(t.rect, e->rect) > 0
+                && (!title || sharedWidth(t.rect, e->rect) > sharedWidth(title->rect, e->rect)))
+                title = &t;
+        out.push_back({e->field, title ? title->text : e->field, e->blankWhenZero});
+    }
+    QHash<QString, int> uses, seen;
+    for (const PrintedColumn &c : out)
+        ++uses[c.heading];
+    for (PrintedColumn &c : out)
+        if (uses.value(c.heading) > 1)
+            c.heading += QStringLiteral(" %1").arg(++seen[c.heading]);
+    return out;
 }
 
 void loadLogo(report::ImageSlot &image, const LogoLoader &loader)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace stock {
 
@@ -17,6 +18,23 @@ using LogoLoader = std::function<QImage()>;
 
 report::Layout analyticalLayout(std::shared_ptr<report::ImageSlot> ppImage1);
 report::Layout syntheticLayout(std::shared_ptr<report::ImageSlot> ppImage2);
+
+// A column of the rows as a layout prints them: the field, the heading the
+// report gives it and whether a zero prints blank.
+struct PrintedColumn {
+    QString field;
+    QString heading;
+    bool blankZero = false;
+    bool operator==(const PrintedColumn &) const = default;
+};
+
+// The fields a layout prints for each row, in the order a reader meets them:
+// each group header's, outermost first, then the detail's, left to right. A
+// detail field is headed by the column title printed above it (the text of
+// the innermost group header that shares most of its width), a group's code
+// and description by what the page header calls them; a heading that comes
+// back (the synthetic layout's three blocks) is numbered.
+std::vector<PrintedColumn> printedColumns(const report::Layout &layout);
 
 // Loads the logo into image unless it is hidden or already tagged: at most
 // once for the life of the image.

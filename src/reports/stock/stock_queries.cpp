@@ -37,6 +37,18 @@ double lineKey(const QString &lineCode)
                                   QStringLiteral("CODIGO_LINHA"), QString(), lineCode));
 }
 
+db::Value productDescription(const QString &productCode)
+{
+    return data::BuscaCampo(QStringLiteral("ORVEX_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+                            QStringLiteral("CODIGO_PRODUTO"), QString(), productCode);
+}
+
+db::Value lineDescription(const QString &lineCode)
+{
+    return data::BuscaCampo(QStringLiteral("ORVEX_VEN.LINHA"), QStringLiteral("DESCRICAO"),
+                            QStringLiteral("CODIGO_LINHA"), QString(), lineCode);
+}
+
 void bindParams(db::Query &q, const RunParams &p)
 {
     q.close();

@@ -35,6 +35,11 @@ void switchConditions(db::Query &q, const FormInputs &in);
 double productKey(const QString &productCode);
 double lineKey(const QString &lineCode);
 
+// The descriptions the window's field checks show; null when the code
+// matches nothing.
+db::Value productDescription(const QString &productCode);
+db::Value lineDescription(const QString &lineCode);
+
 void bindParams(db::Query &q, const RunParams &p);
 
 class StockQueries {

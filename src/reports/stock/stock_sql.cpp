@@ -235,6 +235,25 @@ const QStringList &companyListStatement()
     return lines;
 }
 
+QStringList emptyRunHeaderStatement(bool synthetic)
+{
+    // The analytical statement writes the internal keys of line and product,
+    // the synthetic one their codes.
+    return {
+        QStringLiteral("SELECT USER USUARIO,"),
+        QStringLiteral("       DECODE(:E,0,'<Todas>',:E || ' - ' ||"),
+        QStringLiteral("              (SELECT RAZAO_SOCIAL FROM ORVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E)) P_CODIGO_EMPRESA,"),
+        synthetic ? QStringLiteral("       DECODE(:L,0,'<Todas>',(SELECT CODIGO_LINHA || ' - ' || DESCRICAO")
+                  : QStringLiteral("       DECODE(:L,0,'<Todas>',:L || ' - ' || (SELECT DESCRICAO"),
+        QStringLiteral("              FROM ORVEX_VEN.LINHA WHERE SEQUENCIAL_LINHA = :L)) P_SEQUENCIAL_LINHA,"),
+        synthetic ? QStringLiteral("       DECODE(:P,0,'<Todos>',(SELECT CODIGO_PRODUTO || ' - ' || DESCRICAO")
+                  : QStringLiteral("       DECODE(:P,0,'<Todos>',:P || ' - ' || (SELECT DESCRICAO"),
+        QStringLiteral("              FROM ORVEX_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :P)) P_CODIGO_PRODUTO,"),
+        QStringLiteral("       TO_CHAR(:DI, 'DD/MM/YYYY') || ' à ' || TO_CHAR(:DF, 'DD/MM/YYYY') P_PERIODO"),
+        QStringLiteral("  FROM DUAL"),
+    };
+}
+
 const QStringList &conditionTags()
 {
     static const QStringList tags = {QStringLiteral("P_PRODUTO"), QStringLiteral("P_CODIGO_EMPRESA"),

@@ -15,6 +15,11 @@ const QStringList &syntheticStatement();
 // Q_Empresa: the companies the connected user may use.
 const QStringList &companyListStatement();
 
+// The page header's and footer's values of a run without rows, computed as
+// the report statement computes them (binds :E company, :L line key, :P
+// product key, :DI and :DF the period).
+QStringList emptyRunHeaderStatement(bool synthetic);
+
 // Tags of the optional conditions of both report statements.
 const QStringList &conditionTags();
 
