@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace report {
@@ -24,8 +25,24 @@ bool isMark(char32_t c)
     return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
 }
 
+// Latin-1, most report text: each letter folds to one letter, so a table
+// made once serves without normalising character by character.
+const std::array<char16_t, 256> &latin1Folds()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const QString d = QString(QChar(char16_t(i))).normalized(QString::NormalizationForm_D);
+            t[size_t(i)] = d.isEmpty() ? char16_t(i) : d.at(0).unicode();
+        }
+        return t;
+    }();
+    return table;
+}
+
 Folded fold(QStringView s)
 {
+    const std::array<char16_t, 256> &latin1 = latin1Folds();
     Folded f;
     f.text.reserve(s.size());
     f.from.reserve(size_t(s.size()));
@@ -35,8 +52,8 @@ Folded fold(QStringView s)
         ++i;
         if (QChar::isHighSurrogate(c) && i < s.size() && s[i].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), s[i++].unicode());
-        if (c < 0x80) { // most report text: nothing to fold
-            f.text.append(QChar(char16_t(c)));
+        if (c < 0x100) {
+            f.text.append(QChar(latin1[c]));
             f.from.push_back(at);
             continue;
         }
