@@ -129,6 +129,8 @@ void TDateEdit::DropDown()
 {
     commitText();
     QCalendarWidget *cal = calendar();
+    // Month and day names as the module's dates are written.
+    cal->setLocale(platform::formatSettings().locale);
     cal->setSelectedDate(platform::toQDate(m_empty ? platform::Date() : m_date));
     cal->adjustSize();
     cal->move(mapToGlobal(QPoint(0, height())));

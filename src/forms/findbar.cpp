@@ -57,6 +57,9 @@ TFindBar::TFindBar(report::Viewer *viewer, QWidget *parent) : QWidget(parent), m
     B_Proxima->setToolTip(QStringLiteral("Próxima ocorrência (F3)"));
     CB_Maiusculas = new QCheckBox(QStringLiteral("Diferenciar maiúsculas"), this);
     CB_Maiusculas->setObjectName(QStringLiteral("CB_Maiusculas"));
+    // Off by default: a word typed without its accents is found.
+    CB_Acentos = new QCheckBox(QStringLiteral("Diferenciar acentos"), this);
+    CB_Acentos->setObjectName(QStringLiteral("CB_Acentos"));
     L_Ocorrencias = new QLabel(this);
     L_Ocorrencias->setObjectName(QStringLiteral("L_Ocorrencias"));
     L_Ocorrencias->setFont(platform::windowFont(11, true));
@@ -70,6 +73,7 @@ TFindBar::TFindBar(report::Viewer *viewer, QWidget *parent) : QWidget(parent), m
     row->addWidget(B_Anterior);
     row->addWidget(B_Proxima);
     row->addWidget(CB_Maiusculas);
+    row->addWidget(CB_Acentos);
     row->addWidget(L_Ocorrencias);
     row->addStretch(1);
     row->addWidget(B_FecharBusca);
@@ -78,6 +82,7 @@ TFindBar::TFindBar(report::Viewer *viewer, QWidget *parent) : QWidget(parent), m
     // Every keystroke searches again (from the top of the page shown).
     connect(E_Localizar, &QLineEdit::textChanged, this, [this] { platform::runHandler([this] { search(); }, E_Localizar); });
     connect(CB_Maiusculas, &QCheckBox::toggled, this, [this] { platform::runHandler([this] { search(); }, CB_Maiusculas); });
+    connect(CB_Acentos, &QCheckBox::toggled, this, [this] { platform::runHandler([this] { search(); }, CB_Acentos); });
     connect(B_Proxima, &QToolButton::clicked, this, [this] { platform::runHandler([this] { FindNext(); }, B_Proxima); });
     connect(B_Anterior, &QToolButton::clicked, this, [this] { platform::runHandler([this] { FindPrevious(); }, B_Anterior); });
     connect(B_FecharBusca, &QToolButton::clicked, this, [this] { platform::runHandler([this] { Close(); }, B_FecharBusca); });
@@ -121,7 +126,7 @@ void TFindBar::search()
 {
     if (isHidden())
         return;
-    m_viewer->setSearchText(E_Localizar->text(), CB_Maiusculas->isChecked());
+    m_viewer->setSearchText(E_Localizar->text(), CB_Maiusculas->isChecked(), CB_Acentos->isChecked());
 }
 
 void TFindBar::SetLanguage(int language)

@@ -1,6 +1,7 @@
 #pragma once
 // The find bar of the preview window: a text box, previous and next, match
-// case and the number of hits found so far. It drives the viewer's search of
+// case, match accents (off: "exportacao" finds "EXPORTAÇÃO") and the number
+// of hits found so far. It drives the viewer's search of
 // the produced pages; the window opens it (Ctrl+F) and closes it (Escape).
 // Captions and hints come from the window's translation table; the wording
 // of the count follows SetLanguage. Owned by its window; uses the viewer.
@@ -27,6 +28,7 @@ public:
     QToolButton *B_Anterior;
     QToolButton *B_Proxima;
     QCheckBox *CB_Maiusculas;
+    QCheckBox *CB_Acentos;
     QLabel *L_Ocorrencias;
     QToolButton *B_FecharBusca;
 

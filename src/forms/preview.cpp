@@ -243,6 +243,7 @@ void TF_Preview::buildTranslation()
         {"B_Anterior", false, "Anterior", "Anterior", "Previous"},
         {"B_Proxima", false, "Próxima", "Siguiente", "Next"},
         {"CB_Maiusculas", false, "Diferenciar maiúsculas", "Distinguir mayúsculas", "Match case"},
+        {"CB_Acentos", false, "Diferenciar acentos", "Distinguir acentos", "Match accents"},
         {"E_Localizar", true, "Texto a localizar nas páginas (Ctrl+F)", "Texto a buscar en las páginas (Ctrl+F)",
          "Text to find in the pages (Ctrl+F)"},
         {"B_Anterior", true, "Ocorrência anterior (Shift+F3)", "Coincidencia anterior (Mayús+F3)",

@@ -1,4 +1,5 @@
 #include "lookup/lookupwindow.h"
+#include "db/query.h"
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -6,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
@@ -195,6 +197,16 @@ CaseMode LookupWindow::caseModeOf(const QRadioButton *upper, const QRadioButton 
     if (lower->isChecked())
         return CaseMode::Lower;
     return CaseMode::Identical;
+}
+
+void LookupWindow::focusAfterSearch(const db::Query &query, QLineEdit *box, QWidget *grid)
+{
+    if (query.active() && !query.isEmpty()) {
+        grid->setFocus();
+        return;
+    }
+    box->setFocus();
+    box->selectAll();
 }
 
 } // namespace lookup

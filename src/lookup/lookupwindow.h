@@ -15,10 +15,15 @@
 class QAction;
 class QHBoxLayout;
 class QKeyEvent;
+class QLineEdit;
 class QRadioButton;
 class QMenu;
 class QTableView;
 class QToolButton;
+
+namespace db {
+class Query;
+}
 
 namespace lookup {
 
@@ -48,6 +53,11 @@ protected:
     static int gridCurrentRow(const QTableView *grid);
     // The case mode the two radio buttons choose (neither: identical).
     static CaseMode caseModeOf(const QRadioButton *upper, const QRadioButton *lower);
+    // After a search from the search box: the focus goes to the grid when
+    // there are rows to choose from; with none it stays in the box, its text
+    // selected, so the next keys type a new word instead of confirming an
+    // empty choice.
+    static void focusAfterSearch(const db::Query &query, QLineEdit *box, QWidget *grid);
 
     // A key that no menu item took; true when handled.
     virtual bool keyDown(QWidget *target, QKeyEvent *e);

@@ -346,7 +346,7 @@ void OperatorLookup::Word_SearchChange()
 void OperatorLookup::Localizar1Click()
 {
     B_LocalizaClick();
-    DBGrid1->setFocus();
+    focusAfterSearch(Query, Word_Search, DBGrid1);
 }
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent) : OperatorLookup(Kind::Global5, parent) {}

@@ -421,7 +421,7 @@ void TF_PesquisaGlobal5Report::Word_SearchChange()
 void TF_PesquisaGlobal5Report::Localizar1Click()
 {
     B_LocalizaClick();
-    cxGrid1->setFocus();
+    focusAfterSearch(Query, Word_Search, cxGrid1);
 }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()

@@ -267,7 +267,7 @@ void TF_PesquisaGlobal::B_PesquisaClick()
 void TF_PesquisaGlobal::Pesquisar2Click()
 {
     B_PesquisaClick();
-    DBGrid1->setFocus();
+    focusAfterSearch(Query, Word_Search, DBGrid1);
 }
 
 } // namespace lookup

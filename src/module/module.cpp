@@ -3,6 +3,8 @@
 #include "data/datamodule.h"
 #include "data/utilities.h"
 #include "db/connection.h"
+#include "i18n/langdispatcher.h"
+#include "i18n/languageformats.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/messagebox.h"
@@ -58,6 +60,7 @@ void load()
     app.createForm<data::TDataModule_Library>();
     // Heap text: the shared settings outlive this library once it is unloaded.
     platform::formatSettings().shortDateFormat = QString::fromLatin1("dd/mm/yyyy");
+    i18n::followLanguageFormats(data::DataModule_Library->siLangDispatcher_Main->activeLanguage());
     g_state = State::Loaded;
 }
 
@@ -102,6 +105,8 @@ void dbSync(void *handleBanco)
         || language > INT_MAX)
         language = 1;
     dm->siLangDispatcher_Main->setActiveLanguage(int(language));
+    // Separators and names of a desktop without regional settings follow it.
+    i18n::followLanguageFormats(int(language));
 }
 
 void exFRProdutoEstoque(bool modal)

@@ -289,8 +289,12 @@ bool parseUnsignedDigits(const QString &s, int from, int to, qint64 &out)
 
 FormatSettings FormatSettings::fromSystemLocale()
 {
+    return fromLocale(QLocale::system());
+}
+
+FormatSettings FormatSettings::fromLocale(const QLocale &loc)
+{
     FormatSettings fs;
-    const QLocale loc = QLocale::system();
     if (!loc.decimalPoint().isEmpty())
         fs.decimalSeparator = loc.decimalPoint().at(0);
     if (!loc.groupSeparator().isEmpty())
@@ -303,6 +307,7 @@ FormatSettings FormatSettings::fromSystemLocale()
             break;
         }
     }
+    fs.locale = loc;
     return fs;
 }
 
@@ -312,7 +317,43 @@ FormatSettings FormatSettings::ptBR()
     fs.decimalSeparator = QLatin1Char(',');
     fs.thousandSeparator = QLatin1Char('.');
     fs.dateSeparator = QLatin1Char('/');
+    fs.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
     return fs;
+}
+
+std::optional<QLocale> namedLocale(const std::function<QByteArray(const char *)> &env, LocaleCategory category)
+{
+    const char *const chain[] = {"LC_ALL", category == LocaleCategory::Numbers ? "LC_NUMERIC" : "LC_TIME", "LANG"};
+    for (const char *name : chain) {
+        QByteArray v = env(name);
+        if (v.isEmpty())
+            continue;
+        // "pt_BR.UTF-8@euro": the codeset and modifier name no region.
+        const qsizetype cut = v.indexOf('.') >= 0 ? v.indexOf('.') : v.indexOf('@');
+        const QByteArray base = cut >= 0 ? v.left(cut) : v;
+        if (base.isEmpty() || base == "C" || base == "POSIX")
+            return std::nullopt;
+        const QLocale loc(QString::fromLatin1(base));
+        if (loc.language() == QLocale::C) // a name Qt does not know
+            return std::nullopt;
+        return loc;
+    }
+    return std::nullopt;
+}
+
+FormatSettings FormatSettings::forEnvironment(const std::function<QByteArray(const char *)> &env,
+                                              const QLocale &fallback)
+{
+    const FormatSettings numbers = fromLocale(namedLocale(env, LocaleCategory::Numbers).value_or(fallback));
+    FormatSettings fs = fromLocale(namedLocale(env, LocaleCategory::Dates).value_or(fallback));
+    fs.decimalSeparator = numbers.decimalSeparator;
+    fs.thousandSeparator = numbers.thousandSeparator;
+    return fs;
+}
+
+FormatSettings FormatSettings::forDesktop(const QLocale &fallback)
+{
+    return forEnvironment([](const char *name) { return qgetenv(name); }, fallback);
 }
 
 FormatSettings &formatSettings() { return settingsStore(); }
@@ -531,7 +572,7 @@ QString FormatDateTime(const QString &fmt, TDateTime value, const FormatSettings
     DecodeDate(value, y, mo, d);
     DecodeTime(value, h, mi, s, ms);
     const QDate date = toQDate(value);
-    const QLocale loc = QLocale::system();
+    const QLocale &loc = fs.locale;
     auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
     QString out;
     const int n = fmt.size();

@@ -3,9 +3,13 @@
 // text and back). Date-time values are TDateTime: days since 1899-12-30 with the
 // time of day as the fraction (0.125 is three hours), the storage form of DATE
 // columns in the host database stand-in as well.
+#include <QByteArray>
 #include <QChar>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -18,12 +22,29 @@ struct FormatSettings {
     QChar timeSeparator = QLatin1Char(':');
     QString shortDateFormat = QStringLiteral("dd/mm/yyyy"); // '/' stands for dateSeparator
     QString longTimeFormat = QStringLiteral("hh:nn:ss");
+    // Month and day names, and the first day of the week of a calendar.
+    QLocale locale;
 
     // Separators from the machine's regional settings (the process locale).
     static FormatSettings fromSystemLocale();
+    // The separators and names of one locale; the date order stays "dd/mm/yyyy".
+    static FormatSettings fromLocale(const QLocale &loc);
     // Brazilian Portuguese settings: '.' for thousands, ',' for decimals.
     static FormatSettings ptBR();
+    // The desktop's regional settings where it names them, else those of
+    // `fallback` (the module's language): a desktop in the C or POSIX locale
+    // would otherwise print Brazilian weights with a point for decimals.
+    // Numbers and dates are taken apart, as the environment names them.
+    static FormatSettings forDesktop(const QLocale &fallback);
+    // The same for a given environment (variable name -> value).
+    static FormatSettings forEnvironment(const std::function<QByteArray(const char *)> &env, const QLocale &fallback);
 };
+
+// The locale an environment names for numbers (LC_ALL, LC_NUMERIC, LANG: the
+// first one set) or dates (LC_ALL, LC_TIME, LANG); nullopt where that is
+// unset, "C" or "POSIX" (with or without a codeset), which names no region.
+enum class LocaleCategory { Numbers, Dates };
+std::optional<QLocale> namedLocale(const std::function<QByteArray(const char *)> &env, LocaleCategory category);
 
 // The module-wide settings every default conversion uses.
 FormatSettings &formatSettings();

@@ -29,7 +29,7 @@ struct CBand {
     const Band *band = nullptr;
     std::vector<CElement> els;
     bool hasMemo = false;
-    bool hasPageNumber = false; // captions of the band may give way to it
+    bool hasPageNumber = false; // texts of the band may give way to it
     bool present() const { return band && (band->height > 0 || !band->elements.empty()); }
 };
 
@@ -107,17 +107,18 @@ private:
     void place(const CBand &b, const Row *row);
     void emitBand(const CBand &b, const Row *row, double top);
     // Where a text may be drawn, in mm across the page: glyphs wholly outside
-    // are dropped; with wholeGlyphs a glyph that crosses an edge is dropped
-    // too, else it is clipped there.
+    // are dropped, a glyph that crosses an edge is clipped there.
     struct TextBounds {
         double left, right;
-        bool wholeGlyphs = false;
     };
     void emitText(const CElement &ce, QStringView s, double x0, double y0);
     void emitText(const CElement &ce, QStringView s, double x, double y0, TextBounds bounds);
-    // Captions that give way to a page number grown out of its box: the
-    // right edge each caption of the band may reach (infinity: its own).
-    std::vector<double> captionLimits(const CBand &b, double left, std::vector<double> &shifts) const;
+    // How far (mm) each element of the band moves left to make room for a
+    // page number grown out of its box: the texts on its line, from the
+    // nearest leftwards, each pushed by the one on its right.
+    std::vector<double> pageNumberShifts(const CBand &b, const Row *row, double left) const;
+    // What a text element shows on this page (empty for other kinds).
+    QString shownText(const CElement &ce, const Row *row) const;
     QString fieldText(const Element &e, const Value &v) const;
     void startPage(const Row *row);
     void finishPage(const Row *row);
@@ -433,8 +434,9 @@ QString Producer::fieldText(const Element &e, const Value &v) const
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Room kept between a caption and the page number it gives way to.
-constexpr double kGiveWayGapMm = 0.4;
+// Room kept between the texts a grown page number pushes aside: about the
+// gap that page 1 of an 8-point footer shows.
+constexpr double kGiveWayGapMm = 0.6;
 
 double alignedLeft(const Element &e, double x0, double w)
 {
@@ -453,9 +455,9 @@ double lineHeightMm(const FontFace &face, const Font &font)
 } // namespace
 
 // Values (fields, sums, memo lines, the print date) stay inside their boxes.
-// Captions are the layout's own words, sized for them: they are drawn whole
-// unless a page number needs their room. A page number keeps its alignment
-// edge and grows out of its box as the count of pages grows.
+// Captions are the layout's own words, sized for them: they are drawn whole.
+// A page number keeps its alignment edge and grows out of its box as the
+// count of pages grows; what stands on its left moves aside, never under it.
 void Producer::emitText(const CElement &ce, QStringView s, double x0, double y0)
 {
     const Element &e = *ce.e;
@@ -488,8 +490,7 @@ void Producer::emitText(const CElement &ce, QStringView s, double x, double y0, 
     double firstX = 0, lastEnd = 0, cx = x;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const double adv = face.glyph(s[i].unicode()).advance * scale;
-        const bool shows = bounds.wholeGlyphs ? cx >= bounds.left - eps && cx + adv <= bounds.right + eps
-                                              : cx + adv > bounds.left + eps && cx < bounds.right - eps;
+        const bool shows = cx + adv > bounds.left + eps && cx < bounds.right - eps;
         if (shows) {
             if (first < 0) {
                 first = i;
@@ -507,93 +508,97 @@ void Producer::emitText(const CElement &ce, QStringView s, double x, double y0, 
         m_page->clipLastText(std::max(bounds.left, 0.0), std::min(bounds.right, 655.35));
 }
 
-std::vector<double> Producer::captionLimits(const CBand &b, double left, std::vector<double> &shifts) const
+QString Producer::shownText(const CElement &ce, const Row *row) const
 {
-    std::vector<double> limits(b.els.size(), kInfinity);
-    shifts.assign(b.els.size(), 0);
+    const Element &e = *ce.e;
+    switch (e.kind) {
+    case ElementKind::Text:
+        return e.text;
+    case ElementKind::Field:
+        return row && ce.slot >= 0 ? fieldText(e, (*row)[size_t(ce.slot)]) : QString();
+    case ElementKind::Sum: {
+        const double v = m_sums[size_t(ce.sum)];
+        if (e.blankWhenZero && v == 0)
+            return {};
+        return e.displayFormat.isEmpty() ? platform::FloatToStr(v) : platform::FormatFloat(e.displayFormat, v);
+    }
+    case ElementKind::SystemValue:
+        return e.system == SystemKind::PageNumber ? QString::number(m_page->number) : m_printText;
+    default:
+        return {};
+    }
+}
+
+std::vector<double> Producer::pageNumberShifts(const CBand &b, const Row *row, double left) const
+{
+    std::vector<double> shifts(b.els.size(), 0);
     for (const CElement &num : b.els) {
         const Element &n = *num.e;
         if (n.kind != ElementKind::SystemValue || n.system != SystemKind::PageNumber)
             continue;
         const FontFace &nface = m_doc.face(num.font);
-        const QString text = QString::number(m_page->number);
-        const double nLeft = alignedLeft(n, left + n.rect.left, textWidthMm(nface, n.font, text));
+        const double nLeft = alignedLeft(n, left + n.rect.left, textWidthMm(nface, n.font, shownText(num, row)));
         const double nTop = n.rect.top, nBottom = n.rect.top + lineHeightMm(nface, n.font);
+        // What each text on the number's line and left of it draws, in mm:
+        // a caption whole, a value inside its box.
+        struct Drawn {
+            size_t index;
+            double left, right;
+        };
+        std::vector<Drawn> drawn;
         for (size_t i = 0; i < b.els.size(); ++i) {
-            const Element &c = *b.els[i].e;
-            if (c.kind != ElementKind::Text || &c == &n)
+            const CElement &ce = b.els[i];
+            const Element &c = *ce.e;
+            if (&c == &n || ce.font < 0 || c.kind == ElementKind::Memo)
                 continue;
-            const FontFace &cface = m_doc.face(b.els[i].font);
+            const FontFace &cface = m_doc.face(ce.font);
             const double cTop = c.rect.top, cBottom = c.rect.top + lineHeightMm(cface, c.font);
-            const double cx0 = left + c.rect.left;
-            if (cBottom <= nTop || cTop >= nBottom || cx0 >= nLeft)
-                continue; // not on its line, or not on its left
-            const double limit = nLeft - kGiveWayGapMm;
-            const double cLeft = alignedLeft(c, cx0, textWidthMm(cface, c.font, c.text));
-            const double cRight = cLeft + textWidthMm(cface, c.font, c.text);
-            if (cRight <= limit)
+            if (cBottom <= nTop || cTop >= nBottom)
+                continue; // not on its line
+            const QString text = shownText(ce, row);
+            if (text.isEmpty())
                 continue;
-            // First into the free room on its left (up to what the element
-            // before it on the line draws: a caption's or the print date's
-            // own text, another element's box), then cut at whole glyphs.
-            double room = cLeft - left;
-            for (const CElement &o : b.els) {
-                const Element &oe = *o.e;
-                if (&oe == &c || &oe == &n || oe.kind == ElementKind::Line || oe.kind == ElementKind::Box)
-                    continue;
-                double oRight = left + oe.rect.left + oe.rect.width;
-                const bool fixedText = oe.kind == ElementKind::Text
-                    || (oe.kind == ElementKind::SystemValue && oe.system == SystemKind::PrintDateTime);
-                if (fixedText && o.font >= 0) {
-                    const QString shown = oe.kind == ElementKind::Text ? oe.text : m_printText;
-                    const double w = std::min(textWidthMm(m_doc.face(o.font), oe.font, shown), oe.rect.width);
-                    oRight = alignedLeft(oe, left + oe.rect.left, w) + w + kGiveWayGapMm;
-                }
-                const double oTop = oe.rect.top;
-                const double oBottom = oe.rect.top + (o.font >= 0 ? lineHeightMm(m_doc.face(o.font), oe.font) : oe.rect.height);
-                if (oBottom <= cTop || oTop >= cBottom || oRight > cLeft + 1e-6)
-                    continue;
-                room = std::min(room, cLeft - oRight);
+            const double x0 = left + c.rect.left;
+            const double w = textWidthMm(cface, c.font, text);
+            double l = alignedLeft(c, x0, w), r = l + w;
+            if (c.kind != ElementKind::Text) {
+                l = std::max(l, x0);
+                r = std::min(r, x0 + c.rect.width);
             }
-            shifts[i] = std::min(std::max(room, 0.0), cRight - limit);
-            limits[i] = std::min(limits[i], limit);
+            if (l < nLeft)
+                drawn.push_back({i, l, r});
+        }
+        std::sort(drawn.begin(), drawn.end(), [](const Drawn &a, const Drawn &c) { return a.right > c.right; });
+        // Each text ends a gap before the one on its right begins; the first
+        // that already does ends the push, the rest were clear before.
+        double limit = nLeft - kGiveWayGapMm;
+        for (const Drawn &d : drawn) {
+            if (d.right <= limit + 1e-6)
+                break;
+            const double shift = d.right - limit;
+            shifts[d.index] = std::max(shifts[d.index], shift);
+            limit = d.left - shift - kGiveWayGapMm;
         }
     }
-    return limits;
+    return shifts;
 }
 
 void Producer::emitBand(const CBand &b, const Row *row, double top)
 {
     const double left = m_doc.m_layout.page.marginLeft;
-    std::vector<double> shifts, limits;
+    std::vector<double> shifts;
     if (b.hasPageNumber)
-        limits = captionLimits(b, left, shifts);
+        shifts = pageNumberShifts(b, row, left);
     for (size_t i = 0; i < b.els.size(); ++i) {
         const CElement &ce = b.els[i];
         const Element &e = *ce.e;
-        const double x0 = left + e.rect.left, y0 = top + e.rect.top;
+        const double x0 = left + e.rect.left - (shifts.empty() ? 0.0 : shifts[i]), y0 = top + e.rect.top;
         switch (e.kind) {
         case ElementKind::Text:
-            if (!limits.empty() && limits[i] < kInfinity) {
-                const double w = textWidthMm(m_doc.face(ce.font), e.font, e.text);
-                emitText(ce, e.text, alignedLeft(e, x0, w) - shifts[i], y0, {-kInfinity, limits[i], true});
-            } else {
-                emitText(ce, e.text, x0, y0);
-            }
-            break;
         case ElementKind::Field:
-            if (row && ce.slot >= 0)
-                emitText(ce, fieldText(e, (*row)[size_t(ce.slot)]), x0, y0);
-            break;
-        case ElementKind::Sum: {
-            const double v = m_sums[size_t(ce.sum)];
-            if (e.blankWhenZero && v == 0)
-                break;
-            emitText(ce, e.displayFormat.isEmpty() ? platform::FloatToStr(v) : platform::FormatFloat(e.displayFormat, v), x0, y0);
-            break;
-        }
+        case ElementKind::Sum:
         case ElementKind::SystemValue:
-            emitText(ce, e.system == SystemKind::PageNumber ? QString::number(m_page->number) : m_printText, x0, y0);
+            emitText(ce, shownText(ce, row), x0, y0);
             break;
         case ElementKind::Line: {
             const float y = float(y0 + e.penWidth * kMmPerPoint / 2);

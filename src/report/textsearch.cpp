@@ -4,14 +4,118 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace report {
 
-void TextSearch::setQuery(const QString &text, Qt::CaseSensitivity cs)
+namespace {
+
+// A text without its accents, and where each of its characters came from:
+// "Çã" gives "Ca" from 0 and 1. Letters decompose canonically and the marks
+// go; a mark typed on its own goes too.
+struct Folded {
+    QString text;
+    std::vector<qsizetype> from;
+};
+
+bool isMark(char32_t c)
+{
+    const QChar::Category k = QChar::category(c);
+    return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
+}
+
+// Latin-1, most report text: each letter folds to one letter, so a table
+// made once serves without normalising character by character.
+const std::array<char16_t, 256> &latin1Folds()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const QString d = QString(QChar(char16_t(i))).normalized(QString::NormalizationForm_D);
+            t[size_t(i)] = d.isEmpty() ? char16_t(i) : d.at(0).unicode();
+        }
+        return t;
+    }();
+    return table;
+}
+
+Folded fold(QStringView s)
+{
+    const std::array<char16_t, 256> &latin1 = latin1Folds();
+    Folded f;
+    f.text.reserve(s.size());
+    f.from.reserve(size_t(s.size()));
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype at = i;
+        char32_t c = s[i].unicode();
+        ++i;
+        if (QChar::isHighSurrogate(c) && i < s.size() && s[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), s[i++].unicode());
+        if (c < 0x100) {
+            f.text.append(QChar(latin1[c]));
+            f.from.push_back(at);
+            continue;
+        }
+        const QString decomposed = QStringView(s.sliced(at, i - at)).toString().normalized(QString::NormalizationForm_D);
+        for (const char32_t d : decomposed.toUcs4()) {
+            if (isMark(d))
+                continue;
+            for (const QChar u : QChar::fromUcs4(d)) {
+                f.text.append(u);
+                f.from.push_back(at);
+            }
+        }
+    }
+    return f;
+}
+
+
+// The matches of a needle already folded in a text that is not.
+std::vector<std::pair<qsizetype, qsizetype>> matchFolded(QStringView haystack, const QString &needle, Qt::CaseSensitivity cs)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    const qsizetype len = needle.size();
+    if (len == 0)
+        return out;
+    // Plain ASCII, most report text, folds to itself.
+    if (std::all_of(haystack.begin(), haystack.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype at = haystack.indexOf(needle, 0, cs); at >= 0; at = haystack.indexOf(needle, at + len, cs))
+            out.emplace_back(at, len);
+        return out;
+    }
+    const Folded h = fold(haystack);
+    for (qsizetype at = h.text.indexOf(needle, 0, cs); at >= 0; at = h.text.indexOf(needle, at + len, cs)) {
+        // Back to the text's own characters: a match takes in the marks
+        // that follow its last letter.
+        const qsizetype start = h.from[size_t(at)];
+        const qsizetype end = at + len < h.text.size() ? std::max(h.from[size_t(at + len)], h.from[size_t(at + len - 1)] + 1)
+                                                      : haystack.size();
+        out.emplace_back(start, end - start);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::pair<qsizetype, qsizetype>> TextSearch::matches(QStringView haystack, QStringView needle,
+                                                                  Qt::CaseSensitivity cs, bool matchAccents)
+{
+    if (!matchAccents)
+        return matchFolded(haystack, fold(needle).text, cs);
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    if (needle.isEmpty())
+        return out;
+    for (qsizetype at = haystack.indexOf(needle, 0, cs); at >= 0; at = haystack.indexOf(needle, at + needle.size(), cs))
+        out.emplace_back(at, needle.size());
+    return out;
+}
+
+void TextSearch::setQuery(const QString &text, Qt::CaseSensitivity cs, bool matchAccents)
 {
     m_query = text.left(65535);
     m_cs = cs;
+    m_accents = matchAccents;
     m_scanned = 0;
     m_total = 0;
     m_pages.clear();
@@ -19,20 +123,24 @@ void TextSearch::setQuery(const QString &text, Qt::CaseSensitivity cs)
     m_hits.clear();
 }
 
-std::vector<TextSearch::Hit> TextSearch::find(const Page &page, QStringView text, Qt::CaseSensitivity cs)
+std::vector<TextSearch::Hit> TextSearch::find(const Page &page, QStringView text, Qt::CaseSensitivity cs,
+                                              bool matchAccents)
 {
     std::vector<Hit> out;
-    if (text.isEmpty())
+    const QString needle = matchAccents ? text.toString() : fold(text).text;
+    if (needle.isEmpty())
         return out;
     QString buf;
     for (size_t i = 0; i < page.texts.size(); ++i) {
         const TextRun &r = page.texts[i];
-        if (r.length < text.size())
+        // A Latin-1 run never grows by folding: too short stays too short.
+        if (r.length < needle.size() && (matchAccents || !r.wide))
             continue;
         const QStringView s = page.textView(r, buf);
         // Matches do not overlap: "aa" is found once in "aaa".
-        for (qsizetype at = s.indexOf(text, 0, cs); at >= 0; at = s.indexOf(text, at + text.size(), cs))
-            out.push_back({quint32(i), quint16(at), quint16(text.size())});
+        const auto found = matchAccents ? matches(s, needle, cs, true) : matchFolded(s, needle, cs);
+        for (const auto &[at, length] : found)
+            out.push_back({quint32(i), quint16(at), quint16(length)});
     }
     return out;
 }
@@ -50,7 +158,7 @@ int TextSearch::scan(Document &doc, int endPage, int budgetMs)
         const Page *page = doc.page(m_scanned);
         if (!page)
             break;
-        std::vector<Hit> hits = find(*page, m_query, m_cs);
+        std::vector<Hit> hits = find(*page, m_query, m_cs, m_accents);
         if (!hits.empty()) {
             m_pages.push_back(m_scanned);
             m_before.push_back(m_total);

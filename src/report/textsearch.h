@@ -4,12 +4,14 @@
 // been produced, so a search can start while the report is still running and
 // pick up later pages as they come. Only the hits are kept (per page that has
 // any), so a search over thousands of pages holds little memory.
-// A match lies inside one run (a run is one value or caption); accents are
-// matched as typed, letter case as asked.
+// A match lies inside one run (a run is one value or caption); letter case
+// and accents are told apart as asked ("exportacao" finds "EXPORTAÇÃO" when
+// neither is).
 #include "report/document.h"
 #include <QRectF>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -29,9 +31,10 @@ public:
     };
 
     // Forgets every hit; an empty text searches nothing.
-    void setQuery(const QString &text, Qt::CaseSensitivity cs);
+    void setQuery(const QString &text, Qt::CaseSensitivity cs, bool matchAccents = true);
     const QString &query() const { return m_query; }
     Qt::CaseSensitivity caseSensitivity() const { return m_cs; }
+    bool matchesAccents() const { return m_accents; }
     bool isActive() const { return !m_query.isEmpty(); }
 
     // Scans pages from scannedPages() up to (not including) endPage, which
@@ -53,7 +56,11 @@ public:
     std::optional<Pos> last() const;
 
     // The matches of text in one page, in the order of its runs.
-    static std::vector<Hit> find(const Page &page, QStringView text, Qt::CaseSensitivity cs);
+    static std::vector<Hit> find(const Page &page, QStringView text, Qt::CaseSensitivity cs, bool matchAccents = true);
+    // The matches of needle in one text, as (start, length) in its characters;
+    // they do not overlap.
+    static std::vector<std::pair<qsizetype, qsizetype>> matches(QStringView haystack, QStringView needle,
+                                                                 Qt::CaseSensitivity cs, bool matchAccents);
     // Where a hit stands on the paper, in millimetres (inside its run's clip).
     static QRectF rectMm(const Document &doc, const Page &page, const Hit &hit);
 
@@ -62,6 +69,7 @@ private:
 
     QString m_query;
     Qt::CaseSensitivity m_cs = Qt::CaseInsensitive;
+    bool m_accents = true;
     int m_scanned = 0;
     int m_total = 0;
     std::vector<int> m_pages;             // pages with hits, ascending

@@ -328,9 +328,9 @@ void Viewer::scrollContentsBy(int, int)
 
 namespace report {
 
-void Viewer::setSearchText(const QString &text, bool matchCase)
+void Viewer::setSearchText(const QString &text, bool matchCase, bool matchAccents)
 {
-    m_search.setQuery(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_search.setQuery(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive, matchAccents);
     m_hit.reset();
     m_pending.reset();
     m_searchIdle.stop();

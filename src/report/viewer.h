@@ -57,9 +57,9 @@ public:
     static constexpr int kDeadSpace = 30; // pixels around each page
 
     // Searches the pages for text (empty: no search, no highlights) and shows
-    // the first hit from the top of the page shown. Pages produced later are
-    // searched as they come.
-    void setSearchText(const QString &text, bool matchCase);
+    // the first hit from the top of the page shown; letter case and accents
+    // count only as asked. Pages produced later are searched as they come.
+    void setSearchText(const QString &text, bool matchCase, bool matchAccents = true);
     // The next (previous) hit from the current one, or from the page shown
     // when the view has moved away from it; at the end it wraps round. A hit
     // on a page not searched yet is shown when its page comes. False without

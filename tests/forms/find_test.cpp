@@ -70,14 +70,15 @@ protected:
     }
 
     // Ctrl+F, then the text typed on page 1 as a user does, with match case
-    // set first.
-    static void find(TF_Preview &w, const QString &text, bool matchCase)
+    // and match accents set first.
+    static void find(TF_Preview &w, const QString &text, bool matchCase, bool matchAccents = false)
     {
         QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_F, Qt::ControlModifier);
         ASSERT_FALSE(w.FindBar1->isHidden());
         ASSERT_TRUE(w.FindBar1->E_Localizar->hasFocus());
         w.FindBar1->E_Localizar->clear();
         w.FindBar1->CB_Maiusculas->setChecked(matchCase);
+        w.FindBar1->CB_Acentos->setChecked(matchAccents);
         w.ppViewer1->gotoPage(1);
         type(w.FindBar1->E_Localizar, text);
     }
@@ -115,35 +116,43 @@ TEST_F(FindFixture, CasesCountHitsAndReachTheirPage)
     ASSERT_TRUE(v->document()->page(39)->allTexts().contains(QStringLiteral("Fraldinha")));
     ASSERT_TRUE(v->document()->page(11)->allTexts().contains(QStringLiteral("PICANHA EXPORTAÇÃO")));
 
+    // Accents are ignored unless asked for: the box starts unchecked.
+    EXPECT_FALSE(w->FindBar1->CB_Acentos->isChecked());
     const struct {
         const char *text;
-        bool matchCase;
+        bool matchCase, matchAccents;
         int hits;
         int page;      // reached from page 1
         int onPage;    // highlighted on that page
         const char *count;
     } cases[] = {
-        {"Picanha", false, 2, 1, 1, "1 de 2"},              // page 1 and page 12
-        {"Picanha", true, 1, 1, 1, "1 de 1"},
-        {"PICANHA", true, 1, 12, 1, "1 de 1"},
-        {"Fraldinha", false, 1, 40, 1, "1 de 1"},           // page 40 only
-        {"fraldinha", true, 0, 1, 0, "Nenhuma ocorrência"},
-        {"Maminha", false, 0, 1, 0, "Nenhuma ocorrência"},  // in no page
-        {"Relação", true, kPages, 1, 1, "1 de 45"},         // accents, every header
-        {"RELAÇÃO", false, kPages, 1, 1, "1 de 45"},
-        {"RELAÇÃO", true, 0, 1, 0, "Nenhuma ocorrência"},
-        {"Relacao", false, 0, 1, 0, "Nenhuma ocorrência"},  // accents as typed
-        {"exportação", false, 1, 12, 1, "1 de 1"},
-        {"ção", true, kPages, 1, 1, "1 de 45"},
-        {"ção", false, kPages + 1, 1, 1, "1 de 46"},
+        {"Picanha", false, false, 2, 1, 1, "1 de 2"},              // page 1 and page 12
+        {"Picanha", true, false, 1, 1, 1, "1 de 1"},
+        {"PICANHA", true, false, 1, 12, 1, "1 de 1"},
+        {"Fraldinha", false, false, 1, 40, 1, "1 de 1"},           // page 40 only
+        {"fraldinha", true, false, 0, 1, 0, "Nenhuma ocorrência"},
+        {"Maminha", false, false, 0, 1, 0, "Nenhuma ocorrência"},  // in no page
+        {"Relação", true, true, kPages, 1, 1, "1 de 45"},          // accents, every header
+        {"RELAÇÃO", false, true, kPages, 1, 1, "1 de 45"},
+        {"RELAÇÃO", true, true, 0, 1, 0, "Nenhuma ocorrência"},
+        {"Relacao", false, true, 0, 1, 0, "Nenhuma ocorrência"},   // accents as typed
+        {"Relacao", false, false, kPages, 1, 1, "1 de 45"},        // accents ignored
+        {"RELACAO", true, false, 0, 1, 0, "Nenhuma ocorrência"},
+        {"exportacao", false, false, 1, 12, 1, "1 de 1"},          // finds "EXPORTAÇÃO"
+        {"exportacao", false, true, 0, 1, 0, "Nenhuma ocorrência"},
+        {"EXPORTACAO", true, false, 1, 12, 1, "1 de 1"},
+        {"exportação", false, true, 1, 12, 1, "1 de 1"},
+        {"ção", true, true, kPages, 1, 1, "1 de 45"},
+        {"ção", false, true, kPages + 1, 1, 1, "1 de 46"},
+        {"cao", false, false, kPages + 1, 1, 1, "1 de 46"},
         // Every row but the three cuts, and each header's "Etiquetas".
-        {"etiqueta", false, kPages * kRowsPerPage - 3 + kPages, 1, kRowsPerPage, "1 de 2607"},
-        {"Etiqueta 2565", true, 1, kPages, 1, "1 de 1"},    // the last row
+        {"etiqueta", false, false, kPages * kRowsPerPage - 3 + kPages, 1, kRowsPerPage, "1 de 2607"},
+        {"Etiqueta 2565", true, false, 1, kPages, 1, "1 de 1"},    // the last row
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        SCOPED_TRACE(text.toStdString() + (c.matchCase ? " (match case)" : ""));
-        find(*w, text, c.matchCase);
+        SCOPED_TRACE(text.toStdString() + (c.matchCase ? " (match case)" : "") + (c.matchAccents ? " (match accents)" : ""));
+        find(*w, text, c.matchCase, c.matchAccents);
         ASSERT_TRUE(platform::testing::waitFor([&] { return v->searchFinished(); }));
         EXPECT_EQ(v->searchHitCount(), c.hits);
         EXPECT_EQ(v->absolutePageNo(), c.page);
@@ -262,11 +271,11 @@ TEST_F(FindFixture, CaptionsFollowTheLanguageAndLeaveThePreviewsOwnAlone)
     auto w = open();
     const struct {
         int language;
-        const char *label, *next, *matchCase, *none;
+        const char *label, *next, *matchCase, *matchAccents, *none;
     } languages[] = {
-        {2, "Buscar:", "Siguiente", "Distinguir mayúsculas", "Ninguna coincidencia"},
-        {3, "Find:", "Next", "Match case", "No matches"},
-        {1, "Localizar:", "Próxima", "Diferenciar maiúsculas", "Nenhuma ocorrência"},
+        {2, "Buscar:", "Siguiente", "Distinguir mayúsculas", "Distinguir acentos", "Ninguna coincidencia"},
+        {3, "Find:", "Next", "Match case", "Match accents", "No matches"},
+        {1, "Localizar:", "Próxima", "Diferenciar maiúsculas", "Diferenciar acentos", "Nenhuma ocorrência"},
     };
     find(*w, QStringLiteral("Maminha"), false);
     ASSERT_TRUE(platform::testing::waitFor([&] { return w->ppViewer1->searchFinished(); }, 20000));
@@ -276,6 +285,7 @@ TEST_F(FindFixture, CaptionsFollowTheLanguageAndLeaveThePreviewsOwnAlone)
         EXPECT_EQ(w->FindBar1->L_Localizar->text().toStdString(), l.label);
         EXPECT_EQ(w->FindBar1->B_Proxima->text().toStdString(), l.next);
         EXPECT_EQ(w->FindBar1->CB_Maiusculas->text().toStdString(), l.matchCase);
+        EXPECT_EQ(w->FindBar1->CB_Acentos->text().toStdString(), l.matchAccents);
         EXPECT_EQ(w->FindBar1->L_Ocorrencias->text().toStdString(), l.none);
         // The preview's own texts are Portuguese in every language.
         EXPECT_EQ(w->windowTitle().toStdString(), "Visualização");

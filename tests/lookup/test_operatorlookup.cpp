@@ -89,7 +89,7 @@ TEST_F(OperatorLookupTest, SearchOutcomesAndWhereTheFocusGoes)
     QStringList several;
     QWidget *focusAfterSeveral = nullptr;
     int currentAfterSeveral = -1;
-    // None: the dialog stays open, the grid is empty, the focus went to the grid.
+    // None: the dialog stays open, the grid is empty, the focus stays in the value box.
     int rowsAfterNone = -1;
     QWidget *focusAfterNone = nullptr;
     auto state = whileOpen(&d, [&] {
@@ -112,7 +112,7 @@ TEST_F(OperatorLookupTest, SearchOutcomesAndWhereTheFocusGoes)
     EXPECT_EQ(currentAfterSeveral, 0);
     EXPECT_EQ(focusAfterSeveral, d.Word_Search);
     EXPECT_EQ(rowsAfterNone, 0);
-    EXPECT_EQ(focusAfterNone, d.DBGrid1);
+    EXPECT_EQ(focusAfterNone, d.Word_Search);
 
     // TF_PesquisaGlobal2 shows a one-row result and stays open.
     TF_PesquisaGlobal2 g2;

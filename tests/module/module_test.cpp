@@ -102,8 +102,14 @@ TEST_F(Module, DBSyncAdoptsTheHostSession)
     struct Case {
         const char *language; // nullptr: no row
         int expected;
+        char decimal; // on a desktop without regional settings
     };
-    const Case cases[] = {{"2", 2}, {nullptr, 1}, {"abc", 1}, {"", 1}, {"4", 4}, {"0", 0}, {"3", 3}};
+    const Case cases[] = {{"2", 2, ','}, {nullptr, 1, ','}, {"abc", 1, ','}, {"", 1, ','},
+                          {"4", 4, ','}, {"0", 0, ','}, {"3", 3, '.'}};
+    // The desktop names no regional settings: the formats follow the language.
+    const bool hadLcAll = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language ? c.language : "no row");
         writeSessionRow("*BDE*DEFAULT COMPANY", "7", 1);
@@ -118,6 +124,8 @@ TEST_F(Module, DBSyncAdoptsTheHostSession)
         EXPECT_EQ(database1().handle(), conn.get());
         EXPECT_FALSE(database1().ownsConnection());
         EXPECT_EQ(language(), c.expected);
+        EXPECT_EQ(platform::formatSettings().decimalSeparator, QLatin1Char(c.decimal));
+        EXPECT_EQ(platform::formatSettings().shortDateFormat, "dd/mm/yyyy");
         EXPECT_EQ(hostScalar("select count(*) from orvex.orvex_session where name like '*BDE*%'"), "0");
         EXPECT_EQ(hostScalar("select count(*) from orvex.orvex_session"), "1"); // the host's own row stays
         // Attaching never ran the role, NLS or company statements.
@@ -128,6 +136,15 @@ TEST_F(Module, DBSyncAdoptsTheHostSession)
     dbSync(nullptr, conn.get(), nullptr);
     EXPECT_TRUE(database1().params().isEmpty());
     EXPECT_EQ(language(), 1);
+    // A real regional setting wins over the language.
+    writeSessionRow("*BDE*LANGUAGE", "1", 1);
+    qputenv("LC_ALL", "en_US.UTF-8");
+    dbSync(nullptr, conn.get(), nullptr);
+    EXPECT_EQ(platform::formatSettings().decimalSeparator, QLatin1Char('.'));
+    if (hadLcAll)
+        qputenv("LC_ALL", lcAll);
+    else
+        qunsetenv("LC_ALL");
 }
 
 TEST_F(Module, ConnectingByItselfRunsTheAfterConnectStatementsOnce)

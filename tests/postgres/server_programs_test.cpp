@@ -68,7 +68,7 @@ ReportText reportText(const QString &pdf)
 {
     static const QRegularExpression stamp(QStringLiteral(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"));
     static const QRegularExpression labelRow(
-        QStringLiteral(R"(^\d+ \d+ 1 [\d,]*\d\.\d{3} \d+ (\d\d/\d\d/\d{4}) -?\d+$)"));
+        QStringLiteral(R"(^\d+ \d+ 1 [\d.]*\d,\d{3} \d+ (\d\d/\d\d/\d{4}) -?\d+$)"));
     ReportText t;
     for (QString line : reporttext::pdfText(pdf).split(QLatin1Char('\n'))) {
         line = line.replace(stamp, QStringLiteral("<printed>")).simplified();

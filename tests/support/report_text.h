@@ -22,9 +22,10 @@ inline std::ostream &operator<<(std::ostream &os, const Sums &s)
     return os << s.boxes << " boxes, " << s.grams << " g, " << s.pieces << " pieces";
 }
 
+// A weight as the Portuguese report prints it: "1.234,567".
 inline qint64 grams(QString weight)
 {
-    return qRound64(weight.remove(QLatin1Char(',')).toDouble() * 1000);
+    return qRound64(weight.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 1000);
 }
 
 // The analytical report's label rows added up, and its grand total.
@@ -52,8 +53,8 @@ inline QString pdfText(const QString &pdf, int first = 0, int last = 0)
 inline Printed readReport(const QString &pdf, int lastPage = 0)
 {
     static const QRegularExpression row(QStringLiteral(
-        R"(^\s*\d+\s+(?:\d+\s+)?(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s+\d\d/\d\d/\d{4}\s+-?\d+\s*$)"));
-    static const QRegularExpression total(QStringLiteral(R"(^Total Geral\s+(\d+)\s+([\d,]*\d\.\d{3})\s+(\d+)\s*$)"));
+        R"(^\s*\d+\s+(?:\d+\s+)?(\d+)\s+([\d.]*\d,\d{3})\s+(\d+)\s+\d\d/\d\d/\d{4}\s+-?\d+\s*$)"));
+    static const QRegularExpression total(QStringLiteral(R"(^Total Geral\s+(\d+)\s+([\d.]*\d,\d{3})\s+(\d+)\s*$)"));
     Printed out;
     for (const QString &line : pdfText(pdf, lastPage, lastPage).split(QLatin1Char('\n'))) {
         if (const auto m = row.match(line); m.hasMatch()) {

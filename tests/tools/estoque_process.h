@@ -3,7 +3,9 @@
 // said on standard error.
 #include <QProcess>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 namespace estoque_test {
 
@@ -12,11 +14,18 @@ struct Outcome {
     QString err;
 };
 
-inline Outcome estoque(const QStringList &args)
+// env: variables to set, or to unset where the value is empty.
+inline Outcome estoque(const QStringList &args, const QList<std::pair<QString, QString>> &envChanges = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : envChanges) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVEX_BINARY_DIR "/tools/estoque/orvex-estoque"), args);
     p.waitForFinished(180000);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -72,6 +73,52 @@ TEST(OrvexEstoque, WritesBothLayoutsAndWarnsOfUnknownCodes)
     // Nothing but the PDFs is left behind: written through a temporary file.
     const QStringList pdfs = QDir(host.dir()).entryList({QStringLiteral("*.pdf*")}, QDir::Files);
     EXPECT_EQ(pdfs, (QStringList{QStringLiteral("a.pdf"), QStringLiteral("s.pdf")}));
+}
+
+// The report is Portuguese: on a desktop that names no regional settings a
+// box of a little over sixteen kilograms reads "16,102", never "16.102"; a
+// real regional setting still has its own way.
+TEST(OrvexEstoque, NumbersFollowThePortugueseReportWhereTheDesktopNamesNoRegion)
+{
+    hostdb::TempHostDb host(200);
+    const QString pdf = host.dir() + QStringLiteral("/out.pdf");
+    const QStringList localeVars{"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
+    const struct Case {
+        QList<std::pair<QString, QString>> env; // over a desktop with none of them set
+        QChar thousands, decimal, date;
+    } cases[] = {
+        {{}, '.', ',', '/'},
+        {{{"LC_ALL", "C"}}, '.', ',', '/'},
+        {{{"LANG", "POSIX"}}, '.', ',', '/'},
+        {{{"LANG", "C.UTF-8"}}, '.', ',', '/'},
+        {{{"LC_ALL", "en_US.UTF-8"}}, ',', '.', '/'},
+        {{{"LANG", "de_DE.UTF-8"}}, '.', ',', '.'},
+    };
+    for (const Case &c : cases) {
+        QStringList shown;
+        QList<std::pair<QString, QString>> env;
+        for (const QString &v : localeVars)
+            env.append({v, QString()});
+        for (const auto &[name, value] : c.env) {
+            env.append({name, value});
+            shown << name + QLatin1Char('=') + value;
+        }
+        SCOPED_TRACE(shown.isEmpty() ? std::string("no locale variables") : shown.join(' ').toStdString());
+        const Outcome r = estoque({"--db", host.dir(), "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099",
+                                   "--pdf", pdf}, env);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString text = pdfText(pdf);
+        const QString t = QRegularExpression::escape(QString(c.thousands));
+        const QString d = QRegularExpression::escape(QString(c.decimal));
+        // A label of one box with its weight, and the grand total over a tonne.
+        const QString s = QRegularExpression::escape(QString(c.date));
+        const QRegularExpression label(
+            QStringLiteral(R"(\n\s*\d+\s+\d+\s+1\s+\d{1,2}%1\d{3}\s+\d+\s+\d\d%2\d\d%2\d{4})").arg(d, s));
+        const QRegularExpression total(QStringLiteral(R"(Total Geral\s+\d+\s+\d{1,3}(%1\d{3})+%2\d{3}\s)").arg(t, d));
+        EXPECT_TRUE(label.match(text).hasMatch()) << text.left(1500).toStdString();
+        EXPECT_TRUE(total.match(text).hasMatch()) << text.right(600).toStdString();
+        QFile::remove(pdf);
+    }
 }
 
 TEST(OrvexEstoque, CodesAndCompaniesTheUserMayNotAskFor)

@@ -1,6 +1,8 @@
 // orvex-estoque: writes the product stock report of a host database as PDF,
 // and its rows as a workbook or CSV.
 #include "estoque_cli.h"
+#include "i18n/langdispatcher.h"
+#include "i18n/languageformats.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "report/allocator.h"
@@ -79,7 +81,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::FormatSettings fs = platform::FormatSettings::fromSystemLocale();
+    // The report is Portuguese: a desktop without regional settings prints
+    // its numbers as a Brazilian reader reads them.
+    platform::FormatSettings fs = i18n::formatsFor(i18n::LangDispatcher::Portuguese);
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     platform::setFormatSettings(fs);
 

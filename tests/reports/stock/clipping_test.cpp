@@ -1,6 +1,6 @@
 // Long values stay inside their boxes on the printed page, and the footer's
-// page number keeps its right edge with "Pagina" clear of it, at any count of
-// pages. Checked on the produced pages (display lists) of the real layouts.
+// page number keeps its right edge with "Pagina" whole and clear of it and of
+// the print date, at any count of pages. Checked on the produced pages (display lists) of the real layouts.
 #include "reports/stock/stock_layouts.h"
 #include "platform/format.h"
 #include "report/document.h"
@@ -18,6 +18,7 @@ constexpr double kMargin = 6.35;
 struct Shown {
     QString text;
     double left, right, top;
+    bool clipped;
 };
 
 std::vector<Shown> shownRuns(Document &doc, int index)
@@ -29,11 +30,12 @@ std::vector<Shown> shownRuns(Document &doc, int index)
     for (size_t i = 0; i < p->texts.size(); ++i) {
         const TextRun &r = p->texts[i];
         double left = r.xMm(), right = r.xMm() + doc.widthMm(*p, r);
-        if (const TextClip *c = p->clipOf(i)) {
+        const TextClip *c = p->clipOf(i);
+        if (c) {
             left = std::max(left, c->leftMm());
             right = std::min(right, c->rightMm());
         }
-        out.push_back({p->text(r), left, right, r.yMm()});
+        out.push_back({p->text(r), left, right, r.yMm(), c != nullptr});
     }
     return out;
 }
@@ -157,37 +159,37 @@ Layout footerOnly(const Layout &from)
     return l;
 }
 
-TEST(StockClipping, PageNumberKeepsItsRightEdgeAndPaginaStaysClear)
+TEST(StockClipping, PageNumberKeepsItsRightEdgeAndPushesPaginaAndTheDateAside)
 {
-    const int last = 12345;
+    const int last = 123456;
     std::vector<std::vector<Value>> rows(last, std::vector<Value>{Value::fromText(QStringLiteral("ORVEX"))});
+    const double printed = platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(23, 58, 58);
+    const QString printText = platform::DateTimeToStr(printed);
     for (const auto &[name, layout] : {std::pair{"analytical", stock::analyticalLayout(std::make_shared<ImageSlot>())},
                                        std::pair{"synthetic", stock::syntheticLayout(std::make_shared<ImageSlot>())}}) {
         // Printed at a time of day: the date box shows its longest text.
         Document doc(footerOnly(layout), std::make_shared<VectorRowSource>(QStringList{QStringLiteral("USUARIO")}, rows),
-                     platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(23, 58, 58));
-        const struct {
-            int page;
-            const char *label; // what is left of "Pagina"
-        } cases[] = {{1, "Pagina"}, {9, "Pagina"}, {12, "Pagina"}, {99, "Pagina"}, {100, "Pagina"},
-                     {174, "Pagina"}, {1000, nullptr}, {last, nullptr}};
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(name) + " page " + std::to_string(c.page));
-            const std::vector<Shown> runs = shownRuns(doc, c.page - 1);
-            const Shown *number = nullptr, *label = nullptr;
+                     printed);
+        for (const int page : {1, 9, 10, 999, 1000, 12345, last}) {
+            SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
+            const std::vector<Shown> runs = shownRuns(doc, page - 1);
+            const Shown *number = nullptr, *label = nullptr, *date = nullptr;
             for (const Shown &r : runs) {
-                if (r.text == QString::number(c.page))
+                if (r.text == QString::number(page))
                     number = &r;
-                else if (QStringLiteral("Pagina").startsWith(r.text) && !r.text.isEmpty())
+                else if (r.text == QStringLiteral("Pagina"))
                     label = &r;
+                else if (r.text == printText)
+                    date = &r;
             }
             ASSERT_NE(number, nullptr);
-            ASSERT_NE(label, nullptr);
+            ASSERT_NE(label, nullptr) << "the label is not whole";
+            ASSERT_NE(date, nullptr) << "the print date-time is not whole";
             EXPECT_NEAR(number->right, kMargin + 194.205 + 1.588, 0.01); // the right edge of its box
+            EXPECT_FALSE(label->clipped);
+            EXPECT_FALSE(date->clipped);
             EXPECT_LE(label->right, number->left - 0.3);                 // clear of the number
-            EXPECT_GE(label->text.size(), 1);
-            if (c.label)
-                EXPECT_EQ(label->text, QString::fromLatin1(c.label));
+            EXPECT_LE(date->right, label->left - 0.3);                   // and of the date on its left
             EXPECT_EQ(overlaps(runs), QStringList());
         }
     }
