@@ -103,82 +103,161 @@ QStringView matchElement(QStringView f, qsizetype i)
     return {};
 }
 
-QString pad(int v, int width)
+namespace {
+
+using DK = DateFormat::Kind;
+
+DK kindOf(const QString &upper)
 {
-    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+    static const std::pair<const char *, DK> kinds[] = {
+        {"FM", DK::Fm},       {"YYYY", DK::Year4}, {"RRRR", DK::Year4}, {"YYY", DK::Year3},   {"YY", DK::Year2},
+        {"RR", DK::Year2},    {"Y", DK::Year1},    {"MM", DK::Month},   {"MONTH", DK::MonthName}, {"MON", DK::MonthAbbr},
+        {"DD", DK::Day},      {"DDD", DK::DayOfYear}, {"D", DK::Weekday}, {"DAY", DK::DayName}, {"DY", DK::DayAbbr},
+        {"HH24", DK::Hour24}, {"HH", DK::Hour12},  {"HH12", DK::Hour12}, {"MI", DK::Minute}, {"SS", DK::Second},
+        {"SSSSS", DK::SecondOfDay}, {"AM", DK::Meridian}, {"PM", DK::Meridian}, {"A.M.", DK::MeridianDots},
+        {"P.M.", DK::MeridianDots}, {"Q", DK::Quarter}, {"J", DK::Julian},
+    };
+    for (const auto &[name, kind] : kinds)
+        if (upper == QLatin1String(name))
+            return kind;
+    return DK::Literal;
 }
 
-QString formatOracleDate(double days, const QString &format)
+// v in at least width digits, zeros first.
+void appendPadded(QString &out, int v, int width)
 {
-    const DateParts p = splitDays(days);
-    const int weekday = int(((p.day % 7) + 7 + 6) % 7); // 1899-12-30 was a Saturday
-    QString out;
-    bool fm = false;
+    char buf[16];
+    const int n = std::snprintf(buf, sizeof buf, "%0*d", width, v);
+    out.append(QLatin1String(buf, n));
+}
+
+} // namespace
+
+DateFormat compileOracleDateFormat(const QString &format)
+{
+    DateFormat out;
     const QStringView f(format);
     qsizetype i = 0;
+    auto literal = [&](QStringView t) {
+        if (!out.items.empty() && out.items.back().kind == DK::Literal)
+            out.items.back().text += t;
+        else
+            out.items.push_back({DK::Literal, t.toString()});
+    };
     while (i < f.size()) {
         if (f.at(i) == QLatin1Char('"')) {
             const qsizetype end = f.indexOf(QLatin1Char('"'), i + 1);
-            out += f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
+            literal(f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1));
             i = end < 0 ? f.size() : end + 1;
             continue;
         }
         const QStringView el = matchElement(f, i);
         if (el.isEmpty()) {
-            out += f.at(i++);
+            literal(f.mid(i++, 1));
             continue;
         }
         i += el.size();
-        const QString e = el.toString().toUpper();
-        auto num = [&](int v, int w) { out += fm ? QString::number(v) : pad(v, w); };
-        if (e == QLatin1String("FM"))
-            fm = !fm;
-        else if (e == QLatin1String("YYYY") || e == QLatin1String("RRRR"))
-            num(p.y, 4);
-        else if (e == QLatin1String("YYY"))
-            num(p.y % 1000, 3);
-        else if (e == QLatin1String("YY") || e == QLatin1String("RR"))
-            num(p.y % 100, 2);
-        else if (e == QLatin1String("Y"))
-            num(p.y % 10, 1);
-        else if (e == QLatin1String("MM"))
-            num(p.mo, 2);
-        else if (e == QLatin1String("MONTH")) {
-            QString n = caseLike(QLatin1String(kMonths[p.mo - 1]), el);
-            out += fm ? n : n.leftJustified(9);
-        } else if (e == QLatin1String("MON"))
-            out += caseLike(QLatin1String(kMonths[p.mo - 1]).left(3), el);
-        else if (e == QLatin1String("DD"))
-            num(p.d, 2);
-        else if (e == QLatin1String("DDD"))
-            num(int(p.day - daysFromCivil(p.y, 1, 1)) + 1, 3);
-        else if (e == QLatin1String("D"))
-            num(weekday + 1, 1);
-        else if (e == QLatin1String("DAY")) {
-            QString n = caseLike(QLatin1String(kDays[weekday]), el);
-            out += fm ? n : n.leftJustified(9);
-        } else if (e == QLatin1String("DY"))
-            out += caseLike(QLatin1String(kDays[weekday]).left(3), el);
-        else if (e == QLatin1String("HH24"))
-            num(p.h, 2);
-        else if (e == QLatin1String("HH") || e == QLatin1String("HH12"))
-            num(p.h % 12 == 0 ? 12 : p.h % 12, 2);
-        else if (e == QLatin1String("MI"))
-            num(p.mi, 2);
-        else if (e == QLatin1String("SS"))
-            num(p.s, 2);
-        else if (e == QLatin1String("SSSSS"))
-            num(p.h * 3600 + p.mi * 60 + p.s, 5);
-        else if (e == QLatin1String("AM") || e == QLatin1String("PM"))
-            out += caseLike(QLatin1String(p.h < 12 ? "AM" : "PM"), el);
-        else if (e == QLatin1String("A.M.") || e == QLatin1String("P.M."))
-            out += caseLike(QLatin1String(p.h < 12 ? "A.M." : "P.M."), el);
-        else if (e == QLatin1String("Q"))
-            num((p.mo - 1) / 3 + 1, 1);
-        else if (e == QLatin1String("J"))
-            num(int(p.day + 2415019), 7);
+        out.items.push_back({kindOf(el.toString().toUpper()), el.toString()});
     }
     return out;
+}
+
+QString formatOracleDate(double days, const DateFormat &format)
+{
+    const DateParts p = splitDays(days);
+    const int weekday = int(((p.day % 7) + 7 + 6) % 7); // 1899-12-30 was a Saturday
+    QString out;
+    out.reserve(32);
+    bool fm = false;
+    auto num = [&](int v, int w) {
+        if (fm)
+            out += QString::number(v);
+        else
+            appendPadded(out, v, w);
+    };
+    for (const DateFormat::Item &it : format.items) {
+        switch (it.kind) {
+        case DK::Literal:
+            out += it.text;
+            break;
+        case DK::Fm:
+            fm = !fm;
+            break;
+        case DK::Year4:
+            num(p.y, 4);
+            break;
+        case DK::Year3:
+            num(p.y % 1000, 3);
+            break;
+        case DK::Year2:
+            num(p.y % 100, 2);
+            break;
+        case DK::Year1:
+            num(p.y % 10, 1);
+            break;
+        case DK::Month:
+            num(p.mo, 2);
+            break;
+        case DK::MonthName: {
+            QString n = caseLike(QLatin1String(kMonths[p.mo - 1]), it.text);
+            out += fm ? n : n.leftJustified(9);
+            break;
+        }
+        case DK::MonthAbbr:
+            out += caseLike(QLatin1String(kMonths[p.mo - 1]).left(3), it.text);
+            break;
+        case DK::Day:
+            num(p.d, 2);
+            break;
+        case DK::DayOfYear:
+            num(int(p.day - daysFromCivil(p.y, 1, 1)) + 1, 3);
+            break;
+        case DK::Weekday:
+            num(weekday + 1, 1);
+            break;
+        case DK::DayName: {
+            QString n = caseLike(QLatin1String(kDays[weekday]), it.text);
+            out += fm ? n : n.leftJustified(9);
+            break;
+        }
+        case DK::DayAbbr:
+            out += caseLike(QLatin1String(kDays[weekday]).left(3), it.text);
+            break;
+        case DK::Hour24:
+            num(p.h, 2);
+            break;
+        case DK::Hour12:
+            num(p.h % 12 == 0 ? 12 : p.h % 12, 2);
+            break;
+        case DK::Minute:
+            num(p.mi, 2);
+            break;
+        case DK::Second:
+            num(p.s, 2);
+            break;
+        case DK::SecondOfDay:
+            num(p.h * 3600 + p.mi * 60 + p.s, 5);
+            break;
+        case DK::Meridian:
+            out += caseLike(QLatin1String(p.h < 12 ? "AM" : "PM"), it.text);
+            break;
+        case DK::MeridianDots:
+            out += caseLike(QLatin1String(p.h < 12 ? "A.M." : "P.M."), it.text);
+            break;
+        case DK::Quarter:
+            num((p.mo - 1) / 3 + 1, 1);
+            break;
+        case DK::Julian:
+            num(int(p.day + 2415019), 7);
+            break;
+        }
+    }
+    return out;
+}
+
+QString formatOracleDate(double days, const QString &format)
+{
+    return formatOracleDate(days, compileOracleDateFormat(format));
 }
 
 // Parses text with a date format model; false with an Oracle error text.

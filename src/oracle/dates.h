@@ -5,6 +5,7 @@
 #include "oracle/functions.h"
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 namespace oracle {
 
@@ -27,6 +28,21 @@ inline constexpr const char *kDateElements[] = {"SSSSS", "MONTH", "HH24", "HH12"
                                      "MON", "DAY", "DDD", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS",
                                      "AM", "PM", "FM", "Y", "D", "Q", "J"};
 
+// A date format model read once: its elements in order, literals joined.
+struct DateFormat {
+    enum class Kind {
+        Literal, Fm, Year4, Year3, Year2, Year1, Month, MonthName, MonthAbbr, Day, DayOfYear, Weekday, DayName,
+        DayAbbr, Hour24, Hour12, Minute, Second, SecondOfDay, Meridian, MeridianDots, Quarter, Julian
+    };
+    struct Item {
+        Kind kind;
+        QString text; // a literal, or the element as written (its case names the case of names)
+    };
+    std::vector<Item> items;
+};
+DateFormat compileOracleDateFormat(const QString &format);
+QString formatOracleDate(double days, const DateFormat &format);
+
 qint64 daysFromCivil(qint64 y, unsigned m, unsigned d);
 void civilFromDays(qint64 z, int &y, int &m, int &d);
 DateParts splitDays(double days);
@@ -36,7 +52,6 @@ bool leap(int y);
 int monthDays(int y, int m);
 QString caseLike(const QString &name, QStringView element);
 QStringView matchElement(QStringView f, qsizetype i);
-QString pad(int v, int width);
 bool parseOracleDate(const QString &text, const QString &format, double &out, QString &error);
 bool isDateFormat(const QString &f);
 double dateToUnit(double days, const QString &unit, bool round);

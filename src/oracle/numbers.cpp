@@ -160,117 +160,137 @@ QString oracleNumberText(double v)
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
-QString formatOracleNumber(double v, const QString &format, const QString &numericChars)
+NumberFormat compileOracleNumberFormat(const QString &format)
 {
+    NumberFormat nf;
     QString f = format.trimmed().toUpper();
-    bool fm = false;
     if (f.startsWith(QLatin1String("FM"))) {
-        fm = true;
+        nf.fm = true;
         f = f.mid(2);
     }
-    bool leadingS = false, trailingS = false, trailingMI = false, dollar = false;
     if (f.startsWith(QLatin1Char('S'))) {
-        leadingS = true;
+        nf.leadingS = true;
         f = f.mid(1);
     }
     if (f.endsWith(QLatin1String("MI"))) {
-        trailingMI = true;
+        nf.trailingMI = true;
         f.chop(2);
     } else if (f.endsWith(QLatin1Char('S'))) {
-        trailingS = true;
+        nf.trailingS = true;
         f.chop(1);
     }
     if (f.startsWith(QLatin1Char('$'))) {
-        dollar = true;
+        nf.dollar = true;
         f = f.mid(1);
     }
     qsizetype point = f.indexOf(QLatin1Char('.'));
-    const QChar pointChar = point < 0 && f.contains(QLatin1Char('D')) && !numericChars.isEmpty() ? numericChars.at(0)
-                                                                                                  : QLatin1Char('.');
-    const QChar groupChar = numericChars.size() > 1 ? numericChars.at(1) : QLatin1Char(',');
+    nf.sessionPoint = point < 0 && f.contains(QLatin1Char('D'));
     if (point < 0)
         point = f.indexOf(QLatin1Char('D'));
-    const QString intPart = point < 0 ? f : f.left(point);
-    const QString decPart = point < 0 ? QString() : f.mid(point + 1);
-    int intPlaces = 0;
-    for (QChar c : intPart)
+    nf.intPart = point < 0 ? f : f.left(point);
+    nf.decPart = point < 0 ? QString() : f.mid(point + 1);
+    for (QChar c : nf.intPart)
         if (c == QLatin1Char('9') || c == QLatin1Char('0'))
-            ++intPlaces;
-    const int decPlaces = int(decPart.size());
-    const int width = int(format.trimmed().size()) - (fm ? 2 : 0) + ((leadingS || trailingS || trailingMI) ? 0 : 1);
+            ++nf.intPlaces;
+    nf.decPlaces = int(nf.decPart.size());
+    nf.width = int(format.trimmed().size()) - (nf.fm ? 2 : 0) + ((nf.leadingS || nf.trailingS || nf.trailingMI) ? 0 : 1);
+    nf.firstZero = nf.intPart.indexOf(QLatin1Char('0'));
+    return nf;
+}
+
+namespace {
+
+qsizetype firstNonBlank(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s.at(i) != QLatin1Char(' '))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QString formatOracleNumber(double v, const NumberFormat &nf, const QString &numericChars)
+{
+    const QChar pointChar = nf.sessionPoint && !numericChars.isEmpty() ? numericChars.at(0) : QLatin1Char('.');
+    const QChar groupChar = numericChars.size() > 1 ? numericChars.at(1) : QLatin1Char(',');
+    const QString &intPart = nf.intPart;
+    const int decPlaces = nf.decPlaces;
 
     const double r = roundHalfAway(std::fabs(v), decPlaces);
     const bool negative = v < 0 && r != 0;
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decPlaces, r);
-    QString digits = QString::fromLatin1(buf);
-    QString intDigits = digits.section(QLatin1Char('.'), 0, 0);
-    QString decDigits = decPlaces ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    const int len = std::snprintf(buf, sizeof buf, "%.*f", decPlaces, r);
+    const QLatin1String digits(buf, len);
+    const qsizetype dot = decPlaces ? digits.indexOf(QLatin1Char('.')) : -1;
+    QLatin1String intDigits = dot < 0 ? digits : digits.left(dot);
+    const QLatin1String decDigits = dot < 0 ? QLatin1String() : digits.mid(dot + 1);
     if (intDigits == QLatin1String("0"))
-        intDigits.clear();
-    if (intDigits.size() > intPlaces)
-        return QString(width, QLatin1Char('#'));
+        intDigits = QLatin1String();
+    if (intDigits.size() > nf.intPlaces)
+        return QString(nf.width, QLatin1Char('#'));
 
     // Integer part right to left: digits, then '0' places pad with zeros, '9' with blanks.
-    const qsizetype firstZero = intPart.indexOf(QLatin1Char('0'));
-    QString body;
+    const qsizetype firstZero = nf.firstZero;
+    QString body(intPart.size(), QLatin1Char(' '));
     qsizetype d = intDigits.size() - 1;
     bool anyDigit = false;
     for (qsizetype k = intPart.size() - 1; k >= 0; --k) {
         const QChar c = intPart.at(k);
         if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
             if (d >= 0) {
-                body.prepend(intDigits.at(d--));
+                body[k] = QLatin1Char(intDigits.at(d--));
                 anyDigit = true;
             } else if (firstZero >= 0 && k >= firstZero) {
-                body.prepend(QLatin1Char('0'));
+                body[k] = QLatin1Char('0');
                 anyDigit = true;
-            } else {
-                body.prepend(QLatin1Char(' '));
             }
         } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
             const QChar group = c == QLatin1Char('G') ? groupChar : QLatin1Char(',');
-            body.prepend(d >= 0 || (firstZero >= 0 && k > firstZero) ? group : QLatin1Char(' '));
+            if (d >= 0 || (firstZero >= 0 && k > firstZero))
+                body[k] = group;
         } else {
-            body.prepend(c);
+            body[k] = c;
         }
     }
     // A zero integer part shows one 0 when there are no decimals.
     if (!anyDigit && decPlaces == 0 && !body.isEmpty())
         body[body.size() - 1] = QLatin1Char('0');
     if (decPlaces) {
-        QString dec = decDigits;
-        if (fm) {
+        qsizetype keep = decDigits.size();
+        if (nf.fm) {
             // FM drops trailing zeros of '9' places.
-            qsizetype keep = dec.size();
-            while (keep > 0 && dec.at(keep - 1) == QLatin1Char('0') && decPart.at(keep - 1) == QLatin1Char('9'))
+            while (keep > 0 && decDigits.at(keep - 1) == QLatin1Char('0') && nf.decPart.at(keep - 1) == QLatin1Char('9'))
                 --keep;
-            dec.truncate(keep);
         }
-        body += pointChar + dec;
+        body += pointChar;
+        body += decDigits.left(keep);
     }
-    if (dollar) {
-        const qsizetype firstNonBlank = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        body.insert(firstNonBlank < 0 ? body.size() : firstNonBlank, QLatin1Char('$'));
+    if (nf.dollar) {
+        const qsizetype at = firstNonBlank(body);
+        body.insert(at < 0 ? body.size() : at, QLatin1Char('$'));
     }
-    QString out;
-    if (leadingS) {
-        const qsizetype at = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        out = body;
+    QString out = body;
+    if (nf.leadingS) {
+        const qsizetype at = firstNonBlank(body);
         out.insert(at < 0 ? out.size() : at, negative ? QLatin1Char('-') : QLatin1Char('+'));
-    } else if (trailingS) {
-        out = body + (negative ? QLatin1Char('-') : QLatin1Char('+'));
-    } else if (trailingMI) {
-        out = body + (negative ? QLatin1Char('-') : QLatin1Char(' '));
+    } else if (nf.trailingS) {
+        out += negative ? QLatin1Char('-') : QLatin1Char('+');
+    } else if (nf.trailingMI) {
+        out += negative ? QLatin1Char('-') : QLatin1Char(' ');
     } else {
         // The sign position floats to just left of the first printed character.
-        const qsizetype at = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        out = body;
+        const qsizetype at = firstNonBlank(body);
         out.insert(at < 0 ? out.size() : at, negative ? QLatin1Char('-') : QLatin1Char(' '));
     }
-    if (fm)
+    if (nf.fm)
         out = out.trimmed();
     return out;
+}
+
+QString formatOracleNumber(double v, const QString &format, const QString &numericChars)
+{
+    return formatOracleNumber(v, compileOracleNumberFormat(format), numericChars);
 }
 
 } // namespace oracle

@@ -14,6 +14,44 @@
 
 namespace oracle {
 
+namespace {
+
+// A TO_CHAR mask read once per statement: the engine keeps it with the
+// mask's argument for as long as that argument stays the same (a literal or
+// a bound value), so rows do not parse it again.
+struct ToCharMask {
+    QString text;
+    bool date = false;
+    DateFormat dateFormat;
+    NumberFormat numberFormat;
+};
+
+ToCharMask compileMask(sqlite3_value *arg)
+{
+    ToCharMask m;
+    m.text = qtext(arg);
+    m.date = isDateFormat(m.text);
+    if (m.date)
+        m.dateFormat = compileOracleDateFormat(m.text);
+    else
+        m.numberFormat = compileOracleNumberFormat(m.text);
+    return m;
+}
+
+const ToCharMask &maskOf(sqlite3_context *ctx, sqlite3_value *arg, int index)
+{
+    if (auto *m = static_cast<ToCharMask *>(sqlite3_get_auxdata(ctx, index)))
+        return *m;
+    // The engine may drop the copy at once (a mask that changes per row): this
+    // call reads the thread's own.
+    static thread_local ToCharMask t_last;
+    t_last = compileMask(arg);
+    sqlite3_set_auxdata(ctx, index, new ToCharMask(t_last), [](void *p) { delete static_cast<ToCharMask *>(p); });
+    return t_last;
+}
+
+} // namespace
+
 void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[0];
@@ -28,9 +66,9 @@ void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         resultText(ctx, s, len);
         return;
     }
-    const QString format = qtext(argv[1]);
+    const ToCharMask &mask = maskOf(ctx, argv[1], 1);
     double d = 0;
-    if (type == SQLITE_TEXT && !isDateFormat(format)) {
+    if (type == SQLITE_TEXT && !mask.date) {
         if (!numberArg(ctx, v, d))
             return;
     } else if (type == SQLITE_TEXT) {
@@ -51,11 +89,11 @@ void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     // A third argument: the session's NLS_NUMERIC_CHARACTERS, for D and G.
     const QString chars = argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_TEXT ? qtext(argv[2]) : QStringLiteral(".,");
-    if (isDateFormat(format) && !dateInRange(d)) {
+    if (mask.date && !dateInRange(d)) {
         sqlite3_result_error(ctx, kYearRange, -1);
         return;
     }
-    resultQString(ctx, isDateFormat(format) ? formatOracleDate(d, format) : formatOracleNumber(d, format, chars));
+    resultQString(ctx, mask.date ? formatOracleDate(d, mask.dateFormat) : formatOracleNumber(d, mask.numberFormat, chars));
 }
 
 void oraToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
