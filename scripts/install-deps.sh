@@ -14,6 +14,7 @@ PACKAGES=(
   libharfbuzz-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  libqt6printsupport6 cups cups-client cups-filters
   python3-reportlab python3-openpyxl
   adwaita-icon-theme
 )

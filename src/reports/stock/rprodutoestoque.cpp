@@ -290,6 +290,7 @@ void TF_RProdutoEstoque::SpeedButton2Click(QObject *)
 void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
 {
     TF_Print_Form5::B_VisualizaClick(sender);
+    ShowStatus({}); // the last run's news
 
     RunParams p;
     p.produto = productKey(productText());
@@ -307,7 +308,8 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
     if (sender == B_Imprime) {
         // Through the print dialog (printer, pages, copies or a file); the query stays open.
         std::shared_ptr<report::Document> doc = rep.run(std::make_shared<forms::QueryRowSource>(q));
-        report::printDocument(*doc, this);
+        if (const report::Printed printed = report::printDocument(*doc, this))
+            ShowStatus(report::printedMessage(printed));
         return;
     }
 
