@@ -269,11 +269,14 @@ TEST_F(CupsPrinting, ImprimeSendsEitherLayoutToTheQueue)
         ASSERT_NE(w->StatusBar1, nullptr);
         EXPECT_TRUE(w->StatusBar1->isVisible());
         EXPECT_EQ(w->StatusBar1->text(), QStringLiteral("Relatório enviado à impressora %1").arg(s.queue()));
+        if (const QByteArray shots = qgetenv("ORVEX_SHOTS_DIR"); !shots.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/printed-%1.png").arg(layout));
     }
 }
 
 // The real print dialog lists the queue and has it chosen; accepting it
-// prints there. ORVEX_SHOTS_DIR, when set, keeps a picture of the dialog.
+// prints there. ORVEX_SHOTS_DIR, when set, keeps pictures of the dialog and
+// of the window after printing, for a person to look at.
 TEST_F(CupsPrinting, TheRealPrintDialogOffersTheQueue)
 {
     const Scheduler &s = Scheduler::instance();
