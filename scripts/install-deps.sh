@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   libqt6printsupport6 cups cups-client cups-filters
+  dpkg-dev file lintian
   python3-reportlab python3-openpyxl
   adwaita-icon-theme
 )
