@@ -108,7 +108,9 @@ private:
 
     Scheduler()
     {
-        QByteArray templ = QDir::tempPath().toLocal8Bit() + "/orvex-cupsd-XXXXXX";
+        // Under /tmp whatever TMPDIR says: as root the scheduler's filters run
+        // as lp, which must pass through every folder above the spool.
+        QByteArray templ = "/tmp/orvex-cupsd-XXXXXX";
         if (!mkdtemp(templ.data())) {
             m_failure = QStringLiteral("no private folder for the scheduler");
             return;

@@ -15,7 +15,7 @@
 # DIR/log/page_log has a line "JOB total PAGES NAME" for every job done.
 # As root the scheduler runs its filters as lp, as it does on any system: DIR is
 # then root:lp 0710 (lp passes through it, nobody else gets in); as another user
-# everything runs as that user and DIR is 0700.
+# everything runs as that user and DIR is 0700. CUPSD_BIN names another cupsd.
 set -euo pipefail
 
 cmd=${1:-}
@@ -114,6 +114,11 @@ configure() {
   if [ "$(id -u)" -eq 0 ]; then
     chgrp lp "$dir"
     chmod 0710 "$dir"
+    # The filters run as lp and read the spool inside DIR.
+    if ! setpriv --reuid=lp --regid=lp --clear-groups -- test -x "$dir"; then
+      echo "cupsd: lp cannot pass into $dir: put it under a folder others may pass through (e.g. /tmp)" >&2
+      exit 1
+    fi
     run_user=lp
     run_group=lp
     system_group="SystemGroup root"
