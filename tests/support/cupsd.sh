@@ -119,8 +119,8 @@ configure() {
       echo "cupsd: lp cannot pass into $dir: put it under a folder others may pass through (e.g. /tmp)" >&2
       exit 1
     fi
-    run_user=lp
-    run_group=lp
+    run_user="lp"
+    run_group="lp"
     system_group="SystemGroup root"
   else
     chmod 0700 "$dir"
