@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_DB ?= $(BUILD)/demo-hostdb
 
-.PHONY: deps build run test test-asan test-asan-ci bench clean
+.PHONY: deps build run test test-asan test-asan-ci bench package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +44,11 @@ test-asan-ci: deps
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# The Debian package of the three programs, the module and its libraries
+# ($(BUILD)/orvex_VERSION_ARCH.deb); CPack's DEB generator.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -5,6 +5,7 @@
 #include "i18n/translation.h"
 #include "platform/application.h"
 #include "platform/glyphs.h"
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <typeinfo>
@@ -169,6 +170,25 @@ QPrintDialog *TF_Print_Form5::PrintDialog1()
 void TF_Print_Form5::B_ConfiguraClick(QObject *)
 {
     PrintDialog1()->exec();
+}
+
+void TF_Print_Form5::ShowStatus(const QString &text)
+{
+    if (!StatusBar1) {
+        if (text.isEmpty())
+            return;
+        StatusBar1 = new QLabel(this);
+        StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+        StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->setFont(platform::windowFont(11));
+        StatusBar1->setTextInteractionFlags(Qt::TextSelectableByMouse); // a file's path can be copied
+    }
+    // Under everything else, across the whole foot of the (fixed-size) window.
+    constexpr int kHeight = 19;
+    StatusBar1->setGeometry(0, height() - kHeight, width(), kHeight);
+    StatusBar1->setText(text);
+    StatusBar1->setToolTip(text); // a long path is cut at the window's edge
+    StatusBar1->setVisible(!text.isEmpty());
 }
 
 void TF_Print_Form5::guarded(QObject *sender, const platform::TNotifyEvent &handler)

@@ -16,6 +16,7 @@
 #include "platform/workbook.h"
 #include <memory>
 
+class QLabel;
 class QPrintDialog;
 namespace db { class Query; }
 namespace report {
@@ -67,6 +68,12 @@ public:
     void Preview(QObject *sender, report::Report &report, std::shared_ptr<report::RowSource> rows);
 
     bool BotaoClicado() const { return m_botaoClicado; }
+
+    // The status line along the window's foot: what the last command did
+    // (where a print run went). Made by the first text shown; an empty text
+    // hides it.
+    QLabel *StatusBar1 = nullptr;
+    void ShowStatus(const QString &text);
 
     // Data export (print_form5_export.cpp). The spreadsheet writer keeps its
     // workbook between calls on this form; the automation handles live as

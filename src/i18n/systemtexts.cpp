@@ -18,13 +18,14 @@ QString &catalogueDirOverride()
 struct LanguageTexts {
     const char *qtLocale; // nullptr: Qt's built-in English
     const char *cannotPrint;
+    const char *printedTo, *savedTo; // what printing tells when it is done
 };
 
 // Languages 1, 2 and 3.
 const LanguageTexts kLanguages[] = {
-    {"pt_BR", "Não foi possível imprimir %1"},
-    {"es", "No se puede imprimir %1"},
-    {nullptr, "Cannot print %1"},
+    {"pt_BR", "Não foi possível imprimir %1", "Relatório enviado à impressora %1", "Relatório gravado em %1"},
+    {"es", "No se puede imprimir %1", "Informe enviado a la impresora %1", "Informe guardado en %1"},
+    {nullptr, "Cannot print %1", "Report sent to printer %1", "Report saved to %1"},
 };
 
 } // namespace
@@ -61,6 +62,8 @@ void SystemTexts::apply(int language)
         return;
     const LanguageTexts &t = kLanguages[language - 1];
     platform::setStdText(platform::StdText::CannotPrint, QString::fromUtf8(t.cannotPrint));
+    platform::setStdText(platform::StdText::PrintedTo, QString::fromUtf8(t.printedTo));
+    platform::setStdText(platform::StdText::SavedTo, QString::fromUtf8(t.savedTo));
 
     const QString locale = t.qtLocale ? QString::fromLatin1(t.qtLocale) : QString();
     if (locale == m_locale && (m_translator || locale.isEmpty()))

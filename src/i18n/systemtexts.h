@@ -2,7 +2,8 @@
 // The texts the module does not write in its windows' tables: Qt's own (the
 // print dialog, edit-box menus, standard buttons of Qt's dialogs), from Qt's
 // translation catalogues, and the module's own messages raised below the
-// window layer (platform::StdText::CannotPrint). Both follow a language
+// window layer (platform::StdText::CannotPrint, and what printing
+// tells when it is done: PrintedTo, SavedTo). Both follow a language
 // dispatcher: 1 Portuguese (Qt's pt_BR catalogue), 2 Spanish (es), 3 English
 // (Qt's built-in texts); another number changes nothing. Without a catalogue
 // Qt's English stays and nothing fails.

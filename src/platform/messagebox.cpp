@@ -13,16 +13,20 @@ namespace {
 
 MessageBoxResponder g_responder;
 
-const std::array<const char *, 16> kBuiltInTexts = {
+constexpr size_t kTextCount = size_t(StdText::SavedTo) + 1;
+
+const std::array<const char *, kTextCount> kBuiltInTexts = {
     "Warning", "Error", "Information", "Confirm",
     "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help",
     "Não foi possível imprimir %1",
+    "Relatório enviado à impressora %1",
+    "Relatório gravado em %1",
 };
 
-std::array<QString, 16> &texts()
+std::array<QString, kTextCount> &texts()
 {
-    static std::array<QString, 16> t = [] {
-        std::array<QString, 16> a;
+    static std::array<QString, kTextCount> t = [] {
+        std::array<QString, kTextCount> a;
         for (size_t i = 0; i < a.size(); ++i)
             a[i] = QString::fromUtf8(kBuiltInTexts[i]);
         return a;

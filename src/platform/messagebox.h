@@ -61,6 +61,8 @@ enum class StdText {
     Warning, Error, Information, Confirm,
     Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help,
     CannotPrint, // "%1": the document's name
+    PrintedTo,   // a print run's end, "%1": the printer
+    SavedTo,     // a print run's end, "%1": the file written
 };
 QString stdText(StdText id);
 void setStdText(StdText id, const QString &text);

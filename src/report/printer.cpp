@@ -78,7 +78,7 @@ QString defaultOutputFile(const Layout &layout)
     return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
 }
 
-bool printDocument(Document &doc, QWidget *parent, const PageCallback &onPage)
+Printed printDocument(Document &doc, QWidget *parent, const PageCallback &onPage)
 {
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer, doc.layout());
@@ -86,17 +86,16 @@ bool printDocument(Document &doc, QWidget *parent, const PageCallback &onPage)
     const bool accepted = dialogSeam() ? dialogSeam()(printer, count)
                                        : realDialog(printer, count, doc.layout().allowPrintToFile, parent);
     if (!accepted)
-        return false;
+        return {};
     int first = 1, last = 0;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = printer.fromPage();
         last = printer.toPage();
     }
-    printPages(doc, printer, first, last, onPage);
-    return true;
+    return printPages(doc, printer, first, last, onPage);
 }
 
-void printPages(Document &doc, QPrinter &printer, int first, int last, const PageCallback &onPage)
+Printed printPages(Document &doc, QPrinter &printer, int first, int last, const PageCallback &onPage)
 {
     // Printing to a file writes it whole or not at all, like every file the
     // system writes: the printer fills a temporary that replaces the file.
@@ -112,10 +111,26 @@ void printPages(Document &doc, QPrinter &printer, int first, int last, const Pag
     }
     if (painted < 0)
         throw platform::Exception(platform::stdText(platform::StdText::CannotPrint).arg(doc.layout().documentName));
+    Printed out;
+    out.done = true;
+    out.pages = painted;
     if (file) {
         printer.setOutputFileName(file->target());
         file->commit();
+        out.fileName = QFileInfo(file->target()).absoluteFilePath();
+    } else {
+        out.printerName = printer.printerName();
     }
+    return out;
+}
+
+QString printedMessage(const Printed &printed)
+{
+    if (!printed)
+        return {};
+    if (!printed.fileName.isEmpty())
+        return platform::stdText(platform::StdText::SavedTo).arg(QDir::toNativeSeparators(printed.fileName));
+    return platform::stdText(platform::StdText::PrintedTo).arg(printed.printerName);
 }
 
 } // namespace report

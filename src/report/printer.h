@@ -27,15 +27,28 @@ void setupPrinter(QPrinter &printer, const Layout &layout);
 // user's documents folder (the home folder when there is none).
 QString defaultOutputFile(const Layout &layout);
 
-// Asks through the dialog and prints the chosen pages. False when cancelled;
-// throws platform::Exception when printing fails.
+// Where a print run went: false when it was cancelled.
+struct Printed {
+    bool done = false;
+    QString printerName; // the printer the pages went to (empty for a file)
+    QString fileName;    // the file written, absolute (empty for a printer)
+    int pages = 0;
+    explicit operator bool() const { return done; }
+};
+
+// Asks through the dialog and prints the chosen pages. Not done when
+// cancelled; throws platform::Exception when printing fails.
 // onPage sees every page printed; when it says stop, printing ends with
 // platform::EAbort (the silent abort) and a file being printed is dropped.
-bool printDocument(Document &doc, QWidget *parent = nullptr, const PageCallback &onPage = {});
+Printed printDocument(Document &doc, QWidget *parent = nullptr, const PageCallback &onPage = {});
 
 // Prints pages first..last (last 0: to the end) on a printer already set up;
 // a PDF file the printer writes goes through platform::SafeFile. Throws
 // platform::Exception when printing fails.
-void printPages(Document &doc, QPrinter &printer, int first = 1, int last = 0, const PageCallback &onPage = {});
+Printed printPages(Document &doc, QPrinter &printer, int first = 1, int last = 0, const PageCallback &onPage = {});
+
+// What a window tells the user when printing is done, in the module's
+// language: the printer, or where the file went. Empty when not done.
+QString printedMessage(const Printed &printed);
 
 } // namespace report

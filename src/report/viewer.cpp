@@ -224,12 +224,17 @@ bool Viewer::print()
     if (!m_doc)
         return false;
     std::unique_ptr<LongWork> work;
-    return printDocument(*m_doc, this, [this, &work](int painted) {
+    const Printed printed = printDocument(*m_doc, this, [this, &work](int painted) {
         if (!work)
             work = std::make_unique<LongWork>(this);
         const int total = m_doc->isComplete() ? m_doc->pageCount() : 0;
         return work->step(painted, total, tr("Imprimindo página %1").arg(painted));
     });
+    work.reset();
+    // The status line tells the user it is done, and where it went.
+    if (printed)
+        setStatus(printedMessage(printed));
+    return bool(printed);
 }
 
 void Viewer::setStatus(const QString &s)

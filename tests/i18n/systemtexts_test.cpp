@@ -43,14 +43,18 @@ TEST(SystemTexts, FollowTheDispatchersLanguage)
         const struct {
             int language;
             const char *locale;
-            const char *yes, *details, *cannotPrint;
+            const char *yes, *details, *cannotPrint, *printedTo, *savedTo;
         } cases[] = {
-            {1, "pt_BR", "&Sim", "Mostrar detalhes...", "Não foi possível imprimir Report"},
-            {2, "es", "&Sí", "Mostrar los detalles...", "No se puede imprimir Report"},
-            {4, "es", "&Sí", "Mostrar los detalles...", "No se puede imprimir Report"}, // outside 1..3: nothing changes
-            {3, "", "&Yes", "Show Details...", "Cannot print Report"},
-            {0, "", "&Yes", "Show Details...", "Cannot print Report"},
-            {1, "pt_BR", "&Sim", "Mostrar detalhes...", "Não foi possível imprimir Report"},
+            {1, "pt_BR", "&Sim", "Mostrar detalhes...", "Não foi possível imprimir Report",
+             "Relatório enviado à impressora Q", "Relatório gravado em /f.pdf"},
+            {2, "es", "&Sí", "Mostrar los detalles...", "No se puede imprimir Report",
+             "Informe enviado a la impresora Q", "Informe guardado en /f.pdf"},
+            {4, "es", "&Sí", "Mostrar los detalles...", "No se puede imprimir Report", // outside 1..3: nothing changes
+             "Informe enviado a la impresora Q", "Informe guardado en /f.pdf"},
+            {3, "", "&Yes", "Show Details...", "Cannot print Report", "Report sent to printer Q", "Report saved to /f.pdf"},
+            {0, "", "&Yes", "Show Details...", "Cannot print Report", "Report sent to printer Q", "Report saved to /f.pdf"},
+            {1, "pt_BR", "&Sim", "Mostrar detalhes...", "Não foi possível imprimir Report",
+             "Relatório enviado à impressora Q", "Relatório gravado em /f.pdf"},
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(c.language);
@@ -59,6 +63,8 @@ TEST(SystemTexts, FollowTheDispatchersLanguage)
             EXPECT_EQ(qtYes(), QString::fromUtf8(c.yes));
             EXPECT_EQ(qtShowDetails(), QString::fromUtf8(c.details));
             EXPECT_EQ(cannotPrint(), QString::fromUtf8(c.cannotPrint));
+            EXPECT_EQ(platform::stdText(platform::StdText::PrintedTo).arg(QStringLiteral("Q")), QString::fromUtf8(c.printedTo));
+            EXPECT_EQ(platform::stdText(platform::StdText::SavedTo).arg(QStringLiteral("/f.pdf")), QString::fromUtf8(c.savedTo));
         }
         // The platform's standard box texts are the window tables' business.
         EXPECT_EQ(platform::stdText(platform::StdText::Error), QStringLiteral("Error"));

@@ -142,13 +142,51 @@ TEST(PrinterDevice, GoesThroughTheDialogSeamAndPrintsTheChosenRange)
             p.setFromTo(2, 3);
             return true;
         });
-        EXPECT_TRUE(printDocument(*doc));
+        const Printed printed = printDocument(*doc);
+        EXPECT_TRUE(printed);
+        // Where it went, for the window to tell.
+        EXPECT_EQ(printed.fileName, path);
+        EXPECT_TRUE(printed.printerName.isEmpty());
+        EXPECT_EQ(printed.pages, 2);
+        EXPECT_EQ(printedMessage(printed), QStringLiteral("Relatório gravado em ") + path);
     }
     EXPECT_EQ(shown, 2);
     const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_EQ(text.count(QLatin1Char('\f')), 2);
     EXPECT_FALSE(text.contains(QStringLiteral("row 1\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("row 120")));
+}
+
+// The viewer's status line tells where its print run went; a cancelled run
+// leaves it as it was.
+TEST(ScreenViewer, PrintingEndsWithWhereItWentInTheStatusLine)
+{
+    QTemporaryDir dir;
+    Viewer v;
+    v.resize(800, 600);
+    v.setDocument(numberedDoc(60));
+    v.lastPage();
+    const QString paging = v.status();
+    ASSERT_TRUE(paging.startsWith(QStringLiteral("Página ")));
+    const QString path = dir.filePath(QStringLiteral("viewer.pdf"));
+    const struct {
+        const char *name;
+        bool accept;
+        QString status;
+    } cases[] = {
+        {"cancelled", false, paging},
+        {"to a file", true, QStringLiteral("Relatório gravado em ") + path},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedPrintDialog seam([&](QPrinter &p, int) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(path);
+            return c.accept;
+        });
+        EXPECT_EQ(v.print(), c.accept);
+        EXPECT_EQ(v.status(), c.status);
+    }
 }
 
 TEST(ScreenViewer, ShowsTheFirstPageAtOnceAndMovesBetweenPages)

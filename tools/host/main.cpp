@@ -129,9 +129,14 @@ QString libraryPath(const Options &o)
     const QString env = qEnvironmentVariable("ORVEX_MODULE_LIBRARY");
     if (!env.isEmpty())
         return env;
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("libRProdutoEstoque.so");
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath("libRProdutoEstoque.so");
     if (QFileInfo::exists(beside))
         return beside;
+    // Installed: the package's library folder, wherever the tree was put.
+    const QString installed = QDir::cleanPath(programDir.filePath(QStringLiteral(ORVEX_MODULE_INSTALLED_DIR "/libRProdutoEstoque.so")));
+    if (QFileInfo::exists(installed))
+        return installed;
     return QStringLiteral(ORVEX_MODULE_LIBRARY_DEFAULT);
 }
 

@@ -287,6 +287,7 @@ void TF_RProdutoEstoque::SpeedButton2Click(QObject *)
 void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
 {
     TF_Print_Form5::B_VisualizaClick(sender);
+    ShowStatus({}); // the last run's news
 
     Request r;
     r.produto = productText();
@@ -298,7 +299,9 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
     RunHooks hooks;
     hooks.parent = this;
     // Imprime goes through the print dialog, Visualiza to a preview.
-    runReport(queries, layouts, r, {{sender == B_Imprime ? Output::Printer : Output::Preview, {}}}, hooks);
+    const RunResult done = runReport(queries, layouts, r, {{sender == B_Imprime ? Output::Printer : Output::Preview, {}}}, hooks);
+    if (!done.message.isEmpty())
+        ShowStatus(done.message);
 }
 
 } // namespace stock

@@ -146,7 +146,8 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
             case Output::Printer: {
                 // Through the print dialog (printer, pages, copies or a file).
                 std::shared_ptr<report::Document> doc = rep.run(std::make_shared<forms::QueryRowSource>(q));
-                report::printDocument(*doc, hooks.parent, [&](int) { return !stopped(); });
+                if (const report::Printed printed = report::printDocument(*doc, hooks.parent, [&](int) { return !stopped(); }))
+                    result.message = report::printedMessage(printed);
                 break;
             }
             case Output::Pdf: {

@@ -66,6 +66,7 @@ struct RunResult {
     bool stopped = false;        // stopped: no file was written
     bool empty = false;          // no label matched: the report holds its header alone
     std::vector<Written> written; // the files, in the order of the targets
+    QString message;              // what to tell the user when done (printing: the printer or the file)
 };
 
 // Runs the request into every target in turn, with the window's (or the

@@ -13,6 +13,8 @@
 #include "reports/stock/rprodutoestoque.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QPrinter>
 #include <QProcess>
@@ -336,6 +338,12 @@ TEST_F(StockWindow, ImprimePrintsTheChosenLayoutWithoutPreview)
         QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
         report::setPrintDialog(previous);
         EXPECT_EQ(printed, expected.layout.documentName);
+        // The window's status line says where the file went.
+        ASSERT_NE(w->StatusBar1, nullptr);
+        EXPECT_TRUE(w->StatusBar1->isVisible());
+        EXPECT_EQ(w->StatusBar1->text(), QStringLiteral("Relatório gravado em ") + QDir::toNativeSeparators(pdf));
+        EXPECT_GE(w->StatusBar1->y(), w->rgTipoRelatorio->geometry().bottom()); // under the fields
+        EXPECT_EQ(w->StatusBar1->geometry().bottom(), w->height() - 1);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.waitForFinished(60000));
