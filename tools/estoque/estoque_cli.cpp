@@ -11,6 +11,7 @@
 #include "platform/safefile.h"
 #include "platform/workbook.h"
 #include "report/pdf.h"
+#include "report/readahead.h"
 #include "reports/stock/stock_layouts.h"
 #include "reports/stock/stock_queries.h"
 
@@ -306,7 +307,10 @@ int run(const Options &o, const Hooks &hooks)
     try {
         if (!o.pdf.isEmpty()) {
             platform::SafeFile *file = stage(o.pdf);
-            auto rows = std::make_shared<forms::QueryRowSource>(q);
+            // The statement's rows are read and converted on a thread of
+            // their own while this one lays out the pages: nothing else uses
+            // the query or the connection until the document is gone.
+            auto rows = std::make_shared<report::ReadAheadRowSource>(std::make_shared<forms::QueryRowSource>(q));
             std::shared_ptr<report::Document> doc = rep.run(rows);
             // Laid out and written in one pass: each page is given up once
             // written, so memory stays flat over rows read forward only; the
