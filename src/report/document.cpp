@@ -268,9 +268,7 @@ bool Producer::readRow(Row &dst)
         return false;
     }
     ++m_rowsRead;
-    dst.resize(m_columns.size());
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        dst[i] = m_columns[i] >= 0 ? m_rows->value(m_columns[i]) : Value();
+    m_rows->takeRow(m_columns, dst);
     return true;
 }
 

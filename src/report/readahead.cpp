@@ -129,4 +129,23 @@ Value ReadAheadRowSource::value(int col) const
     return m_cur.values[size_t(m_row) * size_t(m_columns) + size_t(col)];
 }
 
+void ReadAheadRowSource::takeRow(const std::vector<int> &columns, std::vector<Value> &row)
+{
+    if (columns != m_takeColumns) {
+        m_takeColumns = columns;
+        std::vector<int> sorted = columns;
+        std::sort(sorted.begin(), sorted.end());
+        m_takeRepeats = std::adjacent_find(sorted.begin(), sorted.end(), [](int a, int b) { return a == b && a >= 0; })
+                         != sorted.end();
+    }
+    if (m_takeRepeats || m_row < 0 || m_row >= m_cur.rows) {
+        RowSource::takeRow(columns, row);
+        return;
+    }
+    row.resize(columns.size());
+    Value *values = m_cur.values.data() + size_t(m_row) * size_t(m_columns);
+    for (size_t i = 0; i < columns.size(); ++i)
+        row[i] = columns[i] >= 0 && columns[i] < m_columns ? std::move(values[columns[i]]) : Value();
+}
+
 } // namespace report

@@ -33,6 +33,8 @@ public:
     void rewind() override;
     bool next() override;
     Value value(int col) const override;
+    // Moves the row's values out of the queue (a column asked for twice is copied).
+    void takeRow(const std::vector<int> &columns, std::vector<Value> &row) override;
 
 private:
     struct Block {
@@ -61,6 +63,8 @@ private:
     Block m_cur;
     int m_row = -1;
     bool m_started = false, m_end = false;
+    std::vector<int> m_takeColumns; // the columns takeRow was last given
+    bool m_takeRepeats = false;     // and whether one of them comes twice
 };
 
 } // namespace report

@@ -76,6 +76,24 @@ TEST(ReadAheadRows, SameRowsInOrderOnAThreadOfTheirOwn)
     }
 }
 
+// A row taken whole (as the layout reads it) holds the row's values, also
+// with absent and repeated columns.
+TEST(ReadAheadRows, TakenRowsHoldTheRowsValues)
+{
+    const std::vector<std::vector<int>> picks = {{0, 1, 2, 3}, {3, -1, 1, -1}, {1, 1, 0}, {}};
+    for (const auto &columns : picks) {
+        SCOPED_TRACE(::testing::PrintToString(columns));
+        ReadAheadRowSource rows(std::make_shared<CountingRows>(50), 8, 2);
+        std::vector<Value> row;
+        for (qint64 i = 0; rows.next(); ++i) {
+            rows.takeRow(columns, row);
+            ASSERT_EQ(row.size(), columns.size());
+            for (size_t k = 0; k < columns.size(); ++k)
+                ASSERT_EQ(row[k], columns[k] < 0 ? Value() : CountingRows::expected(i, columns[k])) << "row " << i;
+        }
+    }
+}
+
 TEST(ReadAheadRows, TheSourcesFailureComesAtItsRowAsTheSameException)
 {
     for (const qint64 failAt : {qint64(0), qint64(1), qint64(37), qint64(64)}) {
