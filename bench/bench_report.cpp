@@ -15,7 +15,7 @@
 // into the build by scripts/install-bench-deps.sh). Each is a whole process,
 // timed from outside: wall, processor time and peak memory of the child, the
 // median of RUNS runs, and how many times ours is faster.
-// usage: bench_report [N ...]            (default: 10000 100000 1000000)
+// usage: bench_report [N ...]            (default: 10000 100000 1000000, then --end-to-end 1000000 1)
 //        bench_report --case KIND N OUT  (one case; KIND analytical|analytical-seekable|synthetic|
 //                                         floor-analytical|floor-synthetic)
 //        bench_report --end-to-end [LABELS [RUNS [DB_DIR]]]  (default: 1000000 3; the database is
@@ -504,7 +504,8 @@ int main(int argc, char **argv)
     QList<qint64> sizes;
     for (const QString &a : args)
         sizes << a.toLongLong();
-    if (sizes.isEmpty())
+    const bool defaults = sizes.isEmpty();
+    if (defaults)
         sizes = {10000, 100000, 1000000};
     std::printf("Rows read forward only, as the query rows of orvex-estoque; the PDF is written straight through, so\n"
                 "the document gives up each page once written (MB pages: what it holds at the end; the floor's, every\n"
@@ -535,5 +536,6 @@ int main(int argc, char **argv)
         QFile::remove(out);
         std::fflush(stdout);
     }
-    return 0;
+    // The whole program beside its peers, once, in the default run.
+    return defaults ? endToEnd(1000000, 1, {}) : 0;
 }

@@ -36,21 +36,23 @@ public:
         std::memcpy(m_b.m_buf + m_b.m_size, s.utf16(), size_t(s.size()) * sizeof(char16_t));
         m_b.m_size += int(s.size());
     }
-    void putLatin1(const char *s, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            put(char16_t(uchar(s[i])));
-    }
     // Decimal digits of v, zero-padded on the left to minWidth; a minus sign
     // before them for a negative v (QString::number's form).
     void putInt(qint64 v, int minWidth = 1)
     {
         char digits[24];
         const auto r = std::to_chars(digits, digits + sizeof digits, v);
-        const int n = int(r.ptr - digits);
-        for (int i = n; i < minWidth; ++i)
-            put(u'0');
-        putLatin1(digits, n);
+        const int n = int(r.ptr - digits), pad = std::max(0, minWidth - n);
+        if (pad + n > FormatBuffer::kCapacity - m_b.m_size) {
+            m_over = true;
+            return;
+        }
+        char16_t *o = m_b.m_buf + m_b.m_size;
+        for (int i = 0; i < pad; ++i)
+            *o++ = u'0';
+        for (int i = 0; i < n; ++i)
+            *o++ = char16_t(digits[i]);
+        m_b.m_size += pad + n;
     }
     bool ok() const { return !m_over; }
     QStringView view() const { return m_b.view(); }

@@ -23,7 +23,7 @@ namespace report {
 
 class ReadAheadRowSource : public RowSource {
 public:
-    explicit ReadAheadRowSource(std::shared_ptr<RowSource> source, int blockRows = 256, int blocksAhead = 4);
+    explicit ReadAheadRowSource(std::shared_ptr<RowSource> source, int blockRows = 128, int blocksAhead = 3);
     ~ReadAheadRowSource() override;
     ReadAheadRowSource(const ReadAheadRowSource &) = delete;
     ReadAheadRowSource &operator=(const ReadAheadRowSource &) = delete;
