@@ -8,9 +8,18 @@
 // The report's rows read forward only, as the query rows of the preview and
 // orvex-estoque do, so the document keeps every page; the "-seekable" case
 // gives rows that can seek, to show the page budget at work.
-// usage: bench_report [N ...]            (default: 10000 100000 1000000)
+// End to end (--end-to-end): orvex-estoque writing the analytical report of
+// a host database of LABELS labels (company 1, every date), beside its peers
+// drawing the same layout from the same rows (orvex-estoque --csv, written
+// once and not timed): ReportLab's canvas and PDFKit (Node.js; installed
+// into the build by scripts/install-bench-deps.sh). Each is a whole process,
+// timed from outside: wall, processor time and peak memory of the child, the
+// median of RUNS runs, and how many times ours is faster.
+// usage: bench_report [N ...]            (default: 10000 100000 1000000, then --end-to-end 1000000 1)
 //        bench_report --case KIND N OUT  (one case; KIND analytical|analytical-seekable|synthetic|
 //                                         floor-analytical|floor-synthetic)
+//        bench_report --end-to-end [LABELS [RUNS [DB_DIR]]]  (default: 1000000 3; the database is
+//                                         made in DB_DIR when missing, else in a temporary folder)
 #include "bench/generated_rows.h"
 #include "report/allocator.h"
 #include "report/pdf.h"
@@ -19,6 +28,7 @@
 #include "platform/format.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +37,17 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <malloc.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -274,6 +289,204 @@ void printRow(const char *what, const Result &r)
                 what, r.secs, r.cpu, r.rows / r.secs, r.pages / r.secs, r.pages, r.peak, r.cacheMb, r.bytesPerPage, r.firstMs);
 }
 
+// --- end to end -------------------------------------------------------------
+
+struct Run {
+    bool ok = false;
+    double wall = 0, cpu = 0, peakMb = 0;
+    QString output; // what it printed on both streams
+    std::vector<double> threadCpu; // seconds by thread, the most first (when asked for)
+};
+
+// Processor seconds of each thread of a running process, by thread id, from
+// /proc (utime + stime); a thread's last moments after the last look are lost.
+void sampleThreads(pid_t pid, std::map<long, double> &seconds)
+{
+    static const double tick = double(sysconf(_SC_CLK_TCK));
+    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(dir + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds[tid.toLong()] = (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+}
+
+// One child process, its output to a file; its own processor time and peak
+// from wait4.
+Run runProcess(const QString &program, const QStringList &args, const QString &outputFile,
+               const QByteArray &nodePath = {}, bool threads = false)
+{
+    std::vector<QByteArray> argv8{program.toLocal8Bit()};
+    for (const QString &a : args)
+        argv8.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argv8)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray out8 = outputFile.toLocal8Bit();
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out8.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+            _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        if (in >= 0)
+            dup2(in, 0);
+        if (!nodePath.isEmpty())
+            setenv("NODE_PATH", nodePath.constData(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Run r;
+    if (pid < 0)
+        return r;
+    int status = 0;
+    rusage ru{};
+    std::map<long, double> perThread;
+    for (;;) {
+        const pid_t done = wait4(pid, &status, threads ? WNOHANG : 0, &ru);
+        if (done == pid)
+            break;
+        if (done != 0)
+            return r;
+        sampleThreads(pid, perThread);
+        usleep(10000);
+    }
+    for (const auto &[tid, secs] : perThread)
+        r.threadCpu.push_back(secs);
+    std::sort(r.threadCpu.rbegin(), r.threadCpu.rend());
+    r.wall = t.nsecsElapsed() / 1e9;
+    r.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.peakMb = ru.ru_maxrss / 1024.0;
+    QFile f(outputFile);
+    if (f.open(QIODevice::ReadOnly))
+        r.output = QString::fromUtf8(f.readAll());
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int endToEnd(qint64 labels, int runs, QString dbDir)
+{
+    const QString hostdb = QStringLiteral(ORVEX_HOSTDB), estoque = QStringLiteral(ORVEX_ESTOQUE);
+    const QString nodeModules = QStringLiteral(ORVEX_BENCH_NODE_MODULES);
+    QTemporaryDir tmp;
+    if (dbDir.isEmpty())
+        dbDir = tmp.filePath(QStringLiteral("hostdb"));
+    const QString log = tmp.filePath(QStringLiteral("output.txt"));
+    if (!QFileInfo::exists(dbDir)) {
+        std::printf("making a host database of %lld labels in %s\n", labels, qPrintable(dbDir));
+        std::fflush(stdout);
+        const Run made = runProcess(hostdb, {QStringLiteral("create"), dbDir, QStringLiteral("--labels"), QString::number(labels),
+                                             QStringLiteral("--role-password"), QStringLiteral("bench-only")}, log);
+        if (!made.ok) {
+            std::fprintf(stderr, "bench_report: orvex-hostdb create failed:\n%s\n", qPrintable(made.output));
+            return 1;
+        }
+    }
+    const QStringList common{QStringLiteral("--db"), dbDir, QStringLiteral("--empresa"), QStringLiteral("1"),
+                             QStringLiteral("--de"), QStringLiteral("01/01/2000"), QStringLiteral("--ate"),
+                             QStringLiteral("31/12/2099")};
+    const QString csv = tmp.filePath(QStringLiteral("rows.csv")), pdf = tmp.filePath(QStringLiteral("out.pdf"));
+    const Run rows = runProcess(estoque, common + QStringList{QStringLiteral("--csv"), csv}, log);
+    if (!rows.ok) {
+        std::fprintf(stderr, "bench_report: orvex-estoque --csv failed:\n%s\n", qPrintable(rows.output));
+        return 1;
+    }
+    const bool havePdfkit = QFileInfo::exists(nodeModules + QStringLiteral("/pdfkit/package.json"));
+    if (!havePdfkit)
+        std::fprintf(stderr, "bench_report: no PDFKit in %s (scripts/install-bench-deps.sh); its peer is left out\n",
+                     qPrintable(nodeModules));
+    struct Contender {
+        const char *name;
+        QString program;
+        QStringList args;
+        QByteArray nodePath;
+        bool present = true;
+        std::vector<double> wall, cpu, peak;
+        std::vector<double> threads; // of the last run
+        int pages = 0;
+        bool failed = false;
+    };
+    std::vector<Contender> all;
+    all.push_back({"orvex-estoque", estoque, common + QStringList{QStringLiteral("--pdf"), pdf}, {}});
+    all.push_back({"reportlab-canvas", QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(ORVEX_SOURCE_DIR "/bench/bench_report_reportlab.py"), QStringLiteral("--csv"), csv, pdf}, {}});
+    all.push_back({"pdfkit", QStringLiteral("/usr/bin/env"),
+                   {QStringLiteral("node"), QStringLiteral(ORVEX_SOURCE_DIR "/bench/bench_report_pdfkit.js"), csv, pdf},
+                   nodeModules.toLocal8Bit(), havePdfkit});
+    const QRegularExpression ourPages(QStringLiteral(": (\\d+) pages"));
+    // Turn about, run by run, so that a drift of the machine's speed meets all alike.
+    for (int i = 0; i < runs; ++i)
+        for (Contender &c : all) {
+            if (!c.present || c.failed)
+                continue;
+            const Run r = runProcess(c.program, c.args, log, c.nodePath, c.program == estoque);
+            if (!r.ok) {
+                std::fprintf(stderr, "bench_report: %s failed:\n%s\n", c.name, qPrintable(r.output.right(2000)));
+                c.failed = true;
+                continue;
+            }
+            c.wall.push_back(r.wall);
+            c.cpu.push_back(r.cpu);
+            c.peak.push_back(r.peakMb);
+            c.threads = r.threadCpu;
+            if (c.program == estoque) {
+                const auto m = ourPages.match(r.output);
+                c.pages = m.hasMatch() ? m.captured(1).toInt() : 0;
+            } else {
+                c.pages = parse(r.output.trimmed().split(QLatin1Char('\n')).last()).pages;
+            }
+            QFile::remove(pdf);
+        }
+    qint64 rowCount = 0; // the lines of the CSV after its header (no text of these rows breaks a line)
+    if (QFile f(csv); f.open(QIODevice::ReadOnly))
+        for (f.readLine(); !f.readLine().isEmpty();)
+            ++rowCount;
+    std::printf("End to end: the analytical report of company 1, %lld labels (%lld rows), every process whole\n"
+                "(start-up included), median of %d runs; the peers read the rows from orvex-estoque --csv.\n",
+                labels, rowCount, runs);
+    const double ours = median(all[0].wall);
+    for (const Contender &c : all) {
+        if (!c.present || c.wall.empty()) {
+            std::printf("  %-17s %s\n", c.name, c.present ? "failed" : "not installed");
+            continue;
+        }
+        const double wall = median(c.wall);
+        std::printf("  %-17s %7.2f s wall %7.2f s cpu %7.1f MB peak %6d pages", c.name, wall, median(c.cpu),
+                    median(c.peak), c.pages);
+        if (&c != &all[0] && ours > 0)
+            std::printf("   ours %.1fx faster", wall / ours);
+        std::printf("\n");
+        double total = 0;
+        for (double t : c.threads)
+            total += t;
+        if (total > 0) {
+            // Whether the cores share the work: each thread's part of the run's processor time.
+            std::printf("  %-17s threads' share of its processor time (last run):", "");
+            for (double t : c.threads)
+                if (t / total >= 0.005)
+                    std::printf(" %.0f %%", 100 * t / total);
+            std::printf("\n");
+        }
+    }
+    return all[0].wall.empty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -284,11 +497,15 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == QLatin1String("--case"))
         return runCase(args[1], args[2].toLongLong(), args[3]);
+    if (!args.isEmpty() && args[0] == QLatin1String("--end-to-end"))
+        return endToEnd(args.value(1, QStringLiteral("1000000")).toLongLong(), std::max(1, args.value(2, QStringLiteral("3")).toInt()),
+                        args.value(3));
 
     QList<qint64> sizes;
     for (const QString &a : args)
         sizes << a.toLongLong();
-    if (sizes.isEmpty())
+    const bool defaults = sizes.isEmpty();
+    if (defaults)
         sizes = {10000, 100000, 1000000};
     std::printf("Rows read forward only, as the query rows of orvex-estoque; the PDF is written straight through, so\n"
                 "the document gives up each page once written (MB pages: what it holds at the end; the floor's, every\n"
@@ -319,5 +536,6 @@ int main(int argc, char **argv)
         QFile::remove(out);
         std::fflush(stdout);
     }
-    return 0;
+    // The whole program beside its peers, once, in the default run.
+    return defaults ? endToEnd(1000000, 1, {}) : 0;
 }

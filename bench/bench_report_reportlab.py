@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The peer of bench_report: the analytical stock layout drawn with ReportLab's
 canvas from the same generated rows (see AnalyticalRows in bench_report.cpp),
-with Liberation Sans embedded. Prints one line like bench_report --case:
+or from the rows orvex-estoque --csv writes, with Liberation Sans embedded.
+Prints one line like bench_report --case:
 kind rows pages seconds firstPageMs peakMB bytesPerPage cpuSeconds cacheMB
-usage: bench_report_reportlab.py N OUT.pdf"""
+usage: bench_report_reportlab.py N OUT.pdf
+       bench_report_reportlab.py --csv ROWS.csv OUT.pdf"""
+import csv
 import datetime
 import os
 import resource
@@ -40,6 +43,26 @@ def row(i):
     }
 
 
+HEADER = {"P_CODIGO_EMPRESA": "1 - FRIGORIFICO MODELO", "P_SEQUENCIAL_LINHA": "<Todas>",
+          "P_CODIGO_PRODUTO": "<Todos>", "P_PERIODO": "01/11/2025 à 30/11/2025", "USUARIO": "ORVEX"}
+
+
+def generated(n):
+    for i in range(n):
+        r = row(i)
+        r.update(HEADER)
+        yield r
+
+
+def from_csv(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        for r in csv.DictReader(f):
+            r["QTDE_CAIXAS"] = float(r["QTDE_CAIXAS"])
+            r["QTDE_PESO"] = float(r["QTDE_PESO"])
+            r["QTDE_PECAS"] = int(float(r["QTDE_PECAS"]))
+            yield r
+
+
 def weight(v):
     return ("{:,.3f}".format(v)).replace(",", "_").replace(".", ",").replace("_", ".")
 
@@ -72,15 +95,15 @@ class Page:
 
 
 def main():
-    n, out = int(sys.argv[1]), sys.argv[2]
+    out = sys.argv[-1]
     t0 = time.perf_counter()
     c0 = time.process_time()
     c = canvas.Canvas(out, pagesize=(PAGE_W * MM, PAGE_H * MM), pageCompression=1)
     p = Page(c)
     body_bottom = PAGE_H - MARGIN - 4.233
     first_ms = 0.0
-    hdr = {"P_CODIGO_EMPRESA": "1 - FRIGORIFICO MODELO", "P_SEQUENCIAL_LINHA": "<Todas>",
-           "P_CODIGO_PRODUTO": "<Todos>", "P_PERIODO": "01/11/2025 à 30/11/2025"}
+    rows = from_csv(sys.argv[2]) if sys.argv[1] == "--csv" else generated(int(sys.argv[1]))
+    hdr = {}
 
     def start_page():
         p.number += 1
@@ -100,7 +123,7 @@ def main():
         t = body_bottom
         p.c.rect((MARGIN + 0.265) * MM, (PAGE_H - t - 0.265) * MM, 197.115 * MM, 0.265 * MM, stroke=1, fill=0)
         p.text("ORVEX - Sistemas Corporativos", 0.265, t + 0.529, 40.259, 8)
-        p.text("ORVEX", 64.558, t + 0.529, 36.777, 8)
+        p.text(hdr["USUARIO"], 64.558, t + 0.529, 36.777, 8)
         p.text("15/12/2026 09:30:00", 154.252, t + 0.529, 29.104, 8)
         p.text("Pagina", 184.68, t + 0.529, 8.467, 8)
         p.text(str(p.number), 194.205, t + 0.529, 1.588, 8, "", "r")
@@ -125,11 +148,14 @@ def main():
             p.text(num(s[2]), 87.048, y + top, 17.198, 7, "B", "r")
         return draw
 
-    start_page()
     prev = None
+    n = 0
     s1, s2, s3 = [0, 0.0, 0], [0, 0.0, 0], [0, 0.0, 0]
-    for i in range(n):
-        r = row(i)
+    for r in rows:
+        if not hdr:
+            hdr.update(r)
+            start_page()
+        n += 1
         level = 0 if prev is None else (0 if r["DESCRICAO_LINHA"] != prev["DESCRICAO_LINHA"] else
                                         1 if r["DESCRICAO"] != prev["DESCRICAO"] else 2)
         if prev is not None and level <= 1:
@@ -168,7 +194,7 @@ def main():
         def det(y, r=r):
             p.text(r["NUMERO_CAIXA"], 3.175, y, 23.548, 7, "", "r")
             p.text(r["PALLET"], 30.956, y, 18.256, 7, "", "r")
-            p.text("1", 55.033, y, 12.7, 7, "", "r")
+            p.text(num(r["QTDE_CAIXAS"]), 55.033, y, 12.7, 7, "", "r")
             p.text(weight(r["QTDE_PESO"]), 73.29, y, 12.7, 7, "", "r")
             p.text(str(r["QTDE_PECAS"]), 91.546, y, 12.7, 7, "", "r")
             p.text(r["DATA_FABRICACAO"], 110.331, y, 17.198, 7)
@@ -179,6 +205,9 @@ def main():
         place(3.704, totals("Total Produto", 15.875, 0.794, s2))
         place(3.704, totals("Total Linha", 12.965, 0.794, s1))
         place(3.44, totals("Total Geral", 12.7, 0.529, s3))
+    if not hdr:  # no rows: the header alone
+        hdr.update(HEADER)
+        start_page()
     finish_page()
     c.save()
     secs = time.perf_counter() - t0

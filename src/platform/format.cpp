@@ -3,6 +3,7 @@
 // zero, so 2.675 with two decimals gives 2.68 as a user expects.
 #include "platform/format.h"
 #include "platform/exceptions.h"
+#include "platform/format_fast.h"
 
 #include <QDate>
 #include <QLocale>
@@ -725,6 +726,36 @@ TDateTime StrToDate(const QString &s, const FormatSettings &fs)
     if (!TryStrToDate(s, v, fs))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
     return v;
+}
+
+// Here rather than beside its format(): it reads the mask with the very
+// parser FormatFloat uses.
+NumberMask::NumberMask(const QString &mask)
+    : m_mask(mask)
+{
+    if (mask.isEmpty())
+        return;
+    auto take = [](const MaskSection &m, Section &s) {
+        s.prefix = m.prefix;
+        s.suffix = m.suffix;
+        s.minInt = m.minInt;
+        s.minDec = m.minDec;
+        s.maxDec = m.maxDec;
+        s.thousands = m.thousands;
+        s.hasDigits = m.hasDigits;
+        s.scientific = m.scientific;
+        return m.scientific;
+    };
+    const QStringList parts = splitSections(mask);
+    m_general = take(parseSection(parts.at(0)), m_pos);
+    if (parts.size() >= 2 && !parts.at(1).isEmpty()) {
+        m_hasNeg = true;
+        m_general = take(parseSection(parts.at(1)), m_neg) || m_general;
+    }
+    if (parts.size() >= 3 && !parts.at(2).isEmpty()) {
+        m_hasZero = true;
+        m_general = take(parseSection(parts.at(2)), m_zero) || m_general;
+    }
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "report/document.h"
 
 #include "platform/format.h"
+#include "platform/format_fast.h"
 
 #include <QHash>
 #include <QStringList>
@@ -23,6 +24,9 @@ struct CElement {
     int sum = -1;   // Sum: accumulator
     quint32 image = 0;
     bool hasImage = false;
+    // Field, Sum, Memo: the display format read once (numbers; dates take
+    // the format as it is).
+    std::shared_ptr<const platform::NumberMask> mask;
 };
 
 struct CBand {
@@ -119,7 +123,9 @@ private:
     std::vector<double> pageNumberShifts(const CBand &b, const Row *row, double left) const;
     // What a text element shows on this page (empty for other kinds).
     QString shownText(const CElement &ce, const Row *row) const;
-    QString fieldText(const Element &e, const Value &v) const;
+    // A field's text as shown; written into buf where formatted.
+    QStringView fieldView(const CElement &ce, const Value &v, platform::FormatBuffer &buf) const;
+    QString fieldText(const CElement &ce, const Value &v) const;
     void startPage(const Row *row);
     void finishPage(const Row *row);
 
@@ -133,17 +139,6 @@ private:
     std::vector<int> m_sumReset; // group index, -1 the whole report
     std::vector<int> m_sumSlot;  // the row slot each sum adds
     QString m_printText;
-    // Numbers and dates under a display format, by element and value: the
-    // same few dates and quantities recur down a long report, and formatting
-    // reads the picture anew each time.
-    struct FormatKey {
-        const Element *e;
-        quint64 bits;
-        bool date;
-        bool operator==(const FormatKey &o) const { return e == o.e && bits == o.bits && date == o.date; }
-    };
-    friend size_t qHash(const FormatKey &k, size_t seed) { return qHashMulti(seed, k.e, k.bits, k.date); }
-    mutable QHash<FormatKey, QString> m_formatted;
 
     bool m_started = false, m_finished = false, m_havePrev = false;
     Row m_cur, m_prev;
@@ -234,11 +229,13 @@ CBand Producer::compile(const Band &b)
         case ElementKind::Memo:
             ce.slot = slotFor(e.field);
             ce.font = fontFor(e.font);
+            ce.mask = std::make_shared<platform::NumberMask>(e.displayFormat);
             cb.hasMemo = cb.hasMemo || e.kind == ElementKind::Memo;
             break;
         case ElementKind::Sum:
             ce.slot = slotFor(e.field);
             ce.font = fontFor(e.font);
+            ce.mask = std::make_shared<platform::NumberMask>(e.displayFormat);
             ce.sum = int(m_sums.size());
             m_sums.push_back(0);
             m_sumReset.push_back(-1);
@@ -272,9 +269,7 @@ bool Producer::readRow(Row &dst)
         return false;
     }
     ++m_rowsRead;
-    dst.resize(m_columns.size());
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        dst[i] = m_columns[i] >= 0 ? m_rows->value(m_columns[i]) : Value();
+    m_rows->takeRow(m_columns, dst);
     return true;
 }
 
@@ -355,7 +350,7 @@ double Producer::bandHeight(const CBand &b, const Row *row) const
     for (const CElement &ce : b.els) {
         if (ce.e->kind != ElementKind::Memo)
             continue;
-        const QString text = ce.slot >= 0 && row ? fieldText(*ce.e, (*row)[size_t(ce.slot)]) : ce.e->text;
+        const QString text = ce.slot >= 0 && row ? fieldText(ce, (*row)[size_t(ce.slot)]) : ce.e->text;
         const FontFace &face = m_doc.face(ce.font);
         const int lines = int(wrapText(face, ce.e->font, text, ce.e->rect.width).size());
         const double lineH = face.lineSpacingEm() * ce.e->font.pointSize * kMmPerPoint;
@@ -394,41 +389,31 @@ double Producer::groupHeight(int g, const Row &first)
     return h;
 }
 
-QString Producer::fieldText(const Element &e, const Value &v) const
+QStringView Producer::fieldView(const CElement &ce, const Value &v, platform::FormatBuffer &buf) const
 {
     using T = Value::Type;
+    const Element &e = *ce.e;
     if (v.isNull())
         return {};
     if (e.blankWhenZero && v.type() != T::Text && v.toDouble() == 0)
         return {};
-    if (!e.displayFormat.isEmpty() && v.type() != T::Text) {
-        const double d = v.toDouble(); // what the formatting reads
-        quint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        const FormatKey key{&e, bits, v.type() == T::DateTime};
-        if (!std::isnan(d)) {
-            if (auto it = m_formatted.constFind(key); it != m_formatted.constEnd())
-                return *it;
-            const QString text = v.type() == T::DateTime ? platform::FormatDateTime(e.displayFormat, d)
-                                                          : platform::FormatFloat(e.displayFormat, d);
-            // Full: the values met first stay (running totals, all different,
-            // would otherwise push out the dates and quantities that recur).
-            if (m_formatted.size() < 4096)
-                m_formatted.insert(key, text);
-            return text;
-        }
-    }
     switch (v.type()) {
     case T::Null: return {};
     case T::Text: return v.text();
     case T::Int:
-        return e.displayFormat.isEmpty() ? platform::IntToStr(v.toInt()) : platform::FormatFloat(e.displayFormat, v.toDouble());
-    case T::Float:
-        return e.displayFormat.isEmpty() ? platform::FloatToStr(v.toDouble()) : platform::FormatFloat(e.displayFormat, v.toDouble());
+        return e.displayFormat.isEmpty() ? platform::formatInt(v.toInt(), buf) : ce.mask->format(v.toDouble(), buf);
+    case T::Float: return ce.mask->format(v.toDouble(), buf);
     case T::DateTime:
-        return e.displayFormat.isEmpty() ? platform::DateTimeToStr(v.toDouble()) : platform::FormatDateTime(e.displayFormat, v.toDouble());
+        return e.displayFormat.isEmpty() ? platform::formatDateTime(v.toDouble(), buf)
+                                         : platform::formatDateTime(e.displayFormat, v.toDouble(), buf);
     }
     return {};
+}
+
+QString Producer::fieldText(const CElement &ce, const Value &v) const
+{
+    platform::FormatBuffer buf;
+    return fieldView(ce, v, buf).toString();
 }
 
 namespace {
@@ -515,12 +500,13 @@ QString Producer::shownText(const CElement &ce, const Row *row) const
     case ElementKind::Text:
         return e.text;
     case ElementKind::Field:
-        return row && ce.slot >= 0 ? fieldText(e, (*row)[size_t(ce.slot)]) : QString();
+        return row && ce.slot >= 0 ? fieldText(ce, (*row)[size_t(ce.slot)]) : QString();
     case ElementKind::Sum: {
         const double v = m_sums[size_t(ce.sum)];
         if (e.blankWhenZero && v == 0)
             return {};
-        return e.displayFormat.isEmpty() ? platform::FloatToStr(v) : platform::FormatFloat(e.displayFormat, v);
+        platform::FormatBuffer buf;
+        return ce.mask->format(v, buf).toString();
     }
     case ElementKind::SystemValue:
         return e.system == SystemKind::PageNumber ? QString::number(m_page->number) : m_printText;
@@ -587,6 +573,7 @@ void Producer::emitBand(const CBand &b, const Row *row, double top)
 {
     const double left = m_doc.m_layout.page.marginLeft;
     std::vector<double> shifts;
+    platform::FormatBuffer buf;
     if (b.hasPageNumber)
         shifts = pageNumberShifts(b, row, left);
     for (size_t i = 0; i < b.els.size(); ++i) {
@@ -595,8 +582,19 @@ void Producer::emitBand(const CBand &b, const Row *row, double top)
         const double x0 = left + e.rect.left - (shifts.empty() ? 0.0 : shifts[i]), y0 = top + e.rect.top;
         switch (e.kind) {
         case ElementKind::Text:
+            emitText(ce, e.text, x0, y0);
+            break;
         case ElementKind::Field:
-        case ElementKind::Sum:
+            if (row && ce.slot >= 0)
+                emitText(ce, fieldView(ce, (*row)[size_t(ce.slot)], buf), x0, y0);
+            break;
+        case ElementKind::Sum: {
+            const double v = m_sums[size_t(ce.sum)];
+            if (e.blankWhenZero && v == 0)
+                break;
+            emitText(ce, ce.mask->format(v, buf), x0, y0);
+            break;
+        }
         case ElementKind::SystemValue:
             emitText(ce, shownText(ce, row), x0, y0);
             break;
@@ -613,7 +611,7 @@ void Producer::emitBand(const CBand &b, const Row *row, double top)
                 m_page->images.push_back({QRectF(x0, y0, e.rect.width, e.rect.height), ce.image});
             break;
         case ElementKind::Memo: {
-            const QString text = row && ce.slot >= 0 ? fieldText(e, (*row)[size_t(ce.slot)]) : e.text;
+            const QString text = row && ce.slot >= 0 ? fieldText(ce, (*row)[size_t(ce.slot)]) : e.text;
             const FontFace &face = m_doc.face(ce.font);
             const double lineH = face.lineSpacingEm() * e.font.pointSize * kMmPerPoint;
             const QStringList lines = wrapText(face, e.font, text, e.rect.width);

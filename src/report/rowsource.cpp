@@ -10,6 +10,13 @@ int RowSource::columnIndex(const QString &name) const
     return -1;
 }
 
+void RowSource::takeRow(const std::vector<int> &columns, std::vector<Value> &row)
+{
+    row.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        row[i] = columns[i] >= 0 ? value(columns[i]) : Value();
+}
+
 Value VectorRowSource::value(int col) const
 {
     if (m_pos < 0 || m_pos >= qsizetype(m_rows.size()))

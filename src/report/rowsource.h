@@ -23,6 +23,10 @@ public:
     // Sources that can do so let a document drop pages and lay them out again
     // when they are wanted; the default cannot.
     virtual bool seek(qint64 row) { Q_UNUSED(row); return false; }
+    // The current row's values of `columns` (-1: a null) into row, as value()
+    // gives them. A source may hand its own values over instead of copying
+    // them: a caller that takes a row reads it no other way.
+    virtual void takeRow(const std::vector<int> &columns, std::vector<Value> &row);
 
     // Column by name without regard to case; -1 when absent.
     int columnIndex(const QString &name) const;

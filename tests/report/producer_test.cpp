@@ -306,9 +306,9 @@ TEST_F(ProducerTest, DroppedPagesAreLaidOutAgainTheSame)
     EXPECT_EQ(kept->reproduced(), 0);
 }
 
-// Formatted values are remembered by element and value: a value seen again,
-// the same number as a date, or another element's picture, still print as
-// formatted afresh.
+// Every field formats its own value under its own picture: a value seen
+// again, the same number as a date, or another element's picture print as
+// the general conversions format them.
 TEST_F(ProducerTest, RepeatedValuesFormatAsTheFirstTime)
 {
     const QString dateMask = QStringLiteral("dd/mm/yyyy"), numberMask = QStringLiteral("#,0.0");

@@ -214,6 +214,7 @@ int run(const Options &o, const Hooks &hooks)
     run.warn = log;
     run.progress = hooks.progress;
     run.stop = hooks.stop;
+    run.readAhead = true; // nothing else uses the connection until the document is gone
     stock::StockReport report;
     const stock::RunResult result = report.run(o.request, targets, run);
     if (result.stopped) {

@@ -1,4 +1,5 @@
 #include "reports/stock/stock_report.h"
+#include "report/readahead.h"
 
 #include "data/utilities.h"
 #include "db/query.h"
@@ -152,7 +153,10 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
             }
             case Output::Pdf: {
                 platform::SafeFile *file = stage(t.file);
-                std::shared_ptr<report::Document> doc = rep.run(std::make_shared<forms::QueryRowSource>(q));
+                std::shared_ptr<report::RowSource> rows = std::make_shared<forms::QueryRowSource>(q);
+                if (hooks.readAhead)
+                    rows = std::make_shared<report::ReadAheadRowSource>(rows);
+                std::shared_ptr<report::Document> doc = rep.run(rows);
                 // Laid out and written in one pass: each page is given up once
                 // written, so memory stays flat over rows read forward only; the
                 // number of pages is known only at the end.

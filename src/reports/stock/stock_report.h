@@ -54,6 +54,10 @@ struct RunHooks {
     std::function<bool()> stop;
     // The preview's owner and the print dialog's parent.
     QWidget *parent = nullptr;
+    // A PDF's rows read and converted on a thread of their own while the
+    // pages are laid out: only where nothing else uses the connection
+    // meanwhile (a program, not a window).
+    bool readAhead = false;
 };
 
 struct Written {
