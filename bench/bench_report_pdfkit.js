@@ -204,9 +204,17 @@ async function main() {
     let names = null, prev = null, pending = '';
     let s1 = [0, 0, 0], s2 = [0, 0, 0];
     const s3 = [0, 0, 0];
+    // orvex-estoque --csv heads its columns as the report prints them and
+    // leaves the header's values out: the keys the drawing uses, and HEADER.
+    const CSV_KEYS = {'Linha': 'LINHA', 'Descrição da Linha': 'DESCRICAO_LINHA', 'Produto': 'PRODUTO',
+                      'Descrição do Produto': 'DESCRICAO', 'Núm. Caixa': 'NUMERO_CAIXA', 'Pallet': 'PALLET',
+                      'Qtde Caixas': 'QTDE_CAIXAS', 'Peso': 'QTDE_PESO', 'Qtde Peças': 'QTDE_PECAS',
+                      'Dt. Fabricação': 'DATA_FABRICACAO', 'Qtde Dias': 'QTDE_DIAS'};
+    const HEADER = {P_CODIGO_EMPRESA: '1 - FRIGORIFICO MODELO', P_SEQUENCIAL_LINHA: '<Todas>',
+                    P_CODIGO_PRODUTO: '<Todos>', P_PERIODO: '01/11/2025 à 30/11/2025', USUARIO: 'ORVEX'};
     const onRow = (f) => {
-        const r = {};
-        names.forEach((n, i) => { r[n] = f[i]; });
+        const r = Object.assign({}, HEADER);
+        names.forEach((n, i) => { r[CSV_KEYS[n] || n] = f[i]; });
         r.QTDE_CAIXAS = Number(r.QTDE_CAIXAS);
         r.QTDE_PESO = Number(r.QTDE_PESO);
         r.QTDE_PECAS = Number(r.QTDE_PECAS);

@@ -54,9 +54,19 @@ def generated(n):
         yield r
 
 
+# orvex-estoque --csv heads its columns as the report prints them and leaves
+# the header's values out: the keys the drawing uses, and HEADER for those.
+CSV_KEYS = {"Linha": "LINHA", "Descrição da Linha": "DESCRICAO_LINHA", "Produto": "PRODUTO",
+            "Descrição do Produto": "DESCRICAO", "Núm. Caixa": "NUMERO_CAIXA", "Pallet": "PALLET",
+            "Qtde Caixas": "QTDE_CAIXAS", "Peso": "QTDE_PESO", "Qtde Peças": "QTDE_PECAS",
+            "Dt. Fabricação": "DATA_FABRICACAO", "Qtde Dias": "QTDE_DIAS"}
+
+
 def from_csv(path):
     with open(path, newline="", encoding="utf-8") as f:
-        for r in csv.DictReader(f):
+        for raw in csv.DictReader(f):
+            r = dict(HEADER)
+            r.update({CSV_KEYS.get(k, k): v for k, v in raw.items()})
             r["QTDE_CAIXAS"] = float(r["QTDE_CAIXAS"])
             r["QTDE_PESO"] = float(r["QTDE_PESO"])
             r["QTDE_PECAS"] = int(float(r["QTDE_PECAS"]))
