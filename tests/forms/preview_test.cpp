@@ -9,6 +9,9 @@
 #include "report/report.h"
 #include "report/viewer.h"
 #include <QComboBox>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -232,4 +235,78 @@ TEST_F(PreviewFixture, ZoomItemsAndShortcuts)
     EXPECT_EQ(errors.size(), 1);
     QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
+}
+
+namespace {
+
+// Rows made as they are read, slowly enough that a report of many pages
+// takes seconds to reach its end.
+class SlowRows : public report::RowSource {
+public:
+    explicit SlowRows(qint64 n) : m_n(n) {}
+    int columnCount() const override { return 1; }
+    QString columnName(int) const override { return QStringLiteral("N"); }
+    void rewind() override { m_pos = -1; }
+    bool next() override
+    {
+        if (++m_pos % 200 == 0)
+            QThread::msleep(1);
+        return m_pos < m_n;
+    }
+    report::Value value(int) const override { return report::Value::fromInt(m_pos); }
+    bool seek(qint64 row) override
+    {
+        m_pos = std::clamp<qint64>(row, 0, m_n) - 1;
+        return true;
+    }
+
+private:
+    qint64 m_n;
+    qint64 m_pos = -1;
+};
+
+// What the progress box held when it first showed; it is cancelled then.
+struct FirstShowing : QObject {
+    FirstShowing() { qApp->installEventFilter(this); }
+    ~FirstShowing() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *d = qobject_cast<QProgressDialog *>(o);
+        if (d && e->type() == QEvent::Show && !shown) {
+            shown = true;
+            window = d->window();
+            label = d->labelText();
+            const auto *heading = d->parentWidget()->findChild<QLabel *>(QStringLiteral("ProgressTitle"));
+            title = heading ? heading->text() : QString();
+            QTimer::singleShot(0, d, &QProgressDialog::cancel);
+        }
+        return false;
+    }
+    bool shown = false;
+    QWidget *window = nullptr;
+    QString title, label;
+};
+
+} // namespace
+
+// Going to the last page of a long report: the box that shows meanwhile
+// stands in the preview, is headed by the report's window and holds its text
+// from its first picture.
+TEST_F(PreviewFixture, ProgressBoxOfTheLastPageIsTitledByTheReportAndFilledInAtOnce)
+{
+    QWidget from;
+    from.setWindowTitle(QStringLiteral("Relação de Etiquetas"));
+    TF_Preview w(&from);
+    w.AttachReport(report, std::make_shared<SlowRows>(400000)); // some 6,700 pages
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    FirstShowing box;
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.window, &w);
+    EXPECT_EQ(box.title.toStdString(), "Relação de Etiquetas");
+    EXPECT_TRUE(box.label.startsWith(QStringLiteral("Gerando página "))) << box.label.toStdString();
+    EXPECT_FALSE(w.ppViewer1->isComplete()); // cancelled
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -85,7 +85,7 @@ double lookupNumber(const QVariant &r)
 TF_RProdutoEstoque::TF_RProdutoEstoque(QWidget *parent)
     : TF_Print_Form5(parent), Q_Empresa(QStringLiteral("Data_Base")),
       queries([this] { return inputs(); }), Q_Relatorio(queries.Q_Relatorio),
-      Q_RelatorioSintetico(queries.Q_RelatorioSintetico),
+      Q_RelatorioSintetico(queries.Q_RelatorioSintetico), exportQueries([this] { return inputs(); }),
       layouts([] { return data::LogotipoEmpresa().value_or(QImage()); }),
       ppRelatorioAnalitico(layouts.ppRelatorioAnalitico), ppRelatorioSintetico(layouts.ppRelatorioSintetico)
 {
@@ -311,8 +311,12 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
         return;
     }
 
+    db::Query &exportQuery = analytical ? exportQueries.Q_Relatorio : exportQueries.Q_RelatorioSintetico;
+    bindParams(exportQuery, p);
+
     auto *preview = new forms::TF_Preview(this);
     forms::F_Preview = preview;
+    preview->SetExportQuery(&exportQuery);
     struct Finish {
         forms::TF_Preview *window;
         db::Query &query;
