@@ -41,7 +41,24 @@ bool isUserInput(QEvent::Type t)
 
 } // namespace
 
-LongWork::LongWork(QWidget *parent, const QString &title) : m_window(parent ? parent->window() : nullptr)
+namespace {
+
+// The window the box stands in: the work's own, or, when that is hidden (the
+// hidden print form of the export dialog), the window the user is in.
+QWidget *hostWindow(QWidget *parent)
+{
+    QWidget *w = parent ? parent->window() : nullptr;
+    if (w && !w->isVisible()) {
+        w = QApplication::activeModalWidget();
+        if (!w)
+            w = QApplication::activeWindow();
+    }
+    return w && w->isVisible() ? w : nullptr;
+}
+
+} // namespace
+
+LongWork::LongWork(QWidget *parent, const QString &title) : m_window(hostWindow(parent))
 {
     const QString heading = !title.isEmpty() ? title : m_window ? m_window->windowTitle() : QString();
     if (!m_window) {
