@@ -1,5 +1,8 @@
 #include "forms/preview.h"
+#include "db/query.h"
 #include "forms/findbar.h"
+#include "forms/query_rowsource.h"
+#include "forms/relatorioexportar.h"
 #include "forms/toolbar.h"
 #include "i18n/langdispatcher.h"
 #include "i18n/translation.h"
@@ -16,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <algorithm>
 #include <climits>
 
@@ -180,6 +182,10 @@ TF_Preview::TF_Preview(QWidget *parent) : platform::TForm(parent)
     Zoom1 = PopupMenu1->addItem(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addItem(QStringLiteral("N3"), QStringLiteral("-"));
     Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    PopupMenu1->addItem(QStringLiteral("N4"), QStringLiteral("-"));
+    Exportar1 = PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("Exportar…"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_E));
+    Exportar1->setEnabled(false); // until the caller gives an export query
     SetPopupMenu(PopupMenu1);
 
     // The find bar goes under the tool bar when opened; its keys belong to
@@ -215,6 +221,7 @@ TF_Preview::TF_Preview(QWidget *parent) : platform::TForm(parent)
     Sair1->OnClick = [this](QObject *s) { Sair1Click(s); };
     Irparapgina1->OnClick = [this](QObject *s) { Irparapgina1Click(s); };
     Zoom1->OnClick = [this](QObject *s) { Zoom1Click(s); };
+    Exportar1->OnClick = [this](QObject *s) { Exportar1Click(s); };
     NumEdit1->OnEnter = [this](QObject *s) { NumEdit1Enter(s); };
     NumEdit1->OnExit = [this](QObject *s) { NumEdit1Exit(s); };
     NumEdit1->OnKeyDown = [this](QObject *s, int &key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(s, key, shift); };
@@ -224,13 +231,18 @@ TF_Preview::TF_Preview(QWidget *parent) : platform::TForm(parent)
             [this] { platform::runHandler([this] { ppViewer1PageChange(ppViewer1); }, ppViewer1); });
     connect(ppViewer1, &report::Viewer::statusChanged, this,
             [this] { platform::runHandler([this] { ppViewer1StatusChange(ppViewer1); }, ppViewer1); });
+    // The status changes as pages are produced: the last page becomes known.
+    connect(ppViewer1, &report::Viewer::pageChanged, this, &TF_Preview::updatePaging);
+    connect(ppViewer1, &report::Viewer::statusChanged, this, &TF_Preview::updatePaging);
+    updatePaging();
 }
 
 TF_Preview::~TF_Preview() = default;
 
 void TF_Preview::buildTranslation()
 {
-    // Only the find bar's texts: the rest of the window keeps its captions.
+    // Only the texts added to the window (the find bar, the export): the rest
+    // keeps its captions.
     siLang_F_Preview = new i18n::Translation(this, QString::fromLatin1(i18n::kMainDispatcherName));
     siLang_F_Preview->setObjectName(QStringLiteral("siLang_F_Preview"));
     auto *t = siLang_F_Preview;
@@ -253,6 +265,7 @@ void TF_Preview::buildTranslation()
         {"Localizar1", false, "Localizar", "Buscar", "Find"},
         {"LocalizarProxima1", false, "Próxima ocorrência", "Siguiente coincidencia", "Next match"},
         {"LocalizarAnterior1", false, "Ocorrência anterior", "Coincidencia anterior", "Previous match"},
+        {"Exportar1", false, "Exportar…", "Exportar…", "Export…"},
     };
     for (const auto &x : texts) {
         const QString c = QString::fromLatin1(x.component);
@@ -319,6 +332,48 @@ void TF_Preview::AttachReport(report::Report &report, std::shared_ptr<report::Ro
 {
     m_report = &report;
     m_rows = std::move(rows);
+    // Long work on this report (its last page, printing) is titled by the
+    // window it was asked for from, else by this one.
+    const QWidget *from = parentWidget() ? parentWidget()->window() : this;
+    ppViewer1->setWorkTitle(from->windowTitle());
+}
+
+void TF_Preview::SetExportQuery(db::Query *query)
+{
+    m_exportQuery = query;
+    Exportar1->setEnabled(query != nullptr);
+}
+
+void TF_Preview::Exportar1Click(QObject *)
+{
+    if (!m_report || !m_exportQuery)
+        return;
+    db::Query &q = *m_exportQuery;
+    // The PDF runs the report over the export query; afterwards the report
+    // reads what it read before and the query is closed, also on a failure.
+    struct Restore {
+        report::Report &report;
+        std::shared_ptr<report::RowSource> rows;
+        db::Query &query;
+        ~Restore()
+        {
+            report.dataPipeline = std::move(rows);
+            query.close();
+        }
+    } restore{*m_report, m_report->dataPipeline, q};
+    q.close();
+    q.open();
+    m_report->dataPipeline = std::make_shared<QueryRowSource>(q);
+    showExportDialog(q, *m_report, 0);
+}
+
+void TF_Preview::updatePaging()
+{
+    const bool pages = ppViewer1->pagesProduced() > 0;
+    SpeedButton3->setEnabled(pages && !ppViewer1->onFirstPage());
+    SpeedButton4->setEnabled(pages && !ppViewer1->onFirstPage());
+    SpeedButton5->setEnabled(pages && !ppViewer1->onLastPage());
+    SpeedButton6->setEnabled(pages && !ppViewer1->onLastPage());
 }
 
 void TF_Preview::Execute(report::Report &report, std::shared_ptr<report::RowSource> rows)
@@ -342,6 +397,7 @@ void TF_Preview::PrintToDevices()
     if (!m_report)
         return;
     ppViewer1->setDocument(m_report->run(m_rows));
+    updatePaging();
 }
 
 void TF_Preview::FormShow(QObject *)
@@ -402,49 +458,11 @@ void TF_Preview::NumEdit1Exit(QObject *)
 
 void TF_Preview::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
-    QScrollBar *v = ppViewer1->verticalScrollBar();
-    QScrollBar *h = ppViewer1->horizontalScrollBar();
-    // The bar's maximum is its range minus the box's client height.
-    const bool ctrlAlone = (shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    // The key is not consumed: it goes on to the page box.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         NumEdit1Exit(sender);
-        break;
-    case Qt::Key_PageUp:
-        if (v->value() == v->minimum()) {
-            ppViewer1->priorPage();
-            v->setValue(v->maximum());
-        } else {
-            v->setValue(v->value() - 10 * v->singleStep());
-        }
-        break;
-    case Qt::Key_PageDown:
-        if (v->value() == v->maximum()) {
-            ppViewer1->nextPage();
-            v->setValue(0);
-        } else {
-            v->setValue(v->value() + 10 * v->singleStep());
-        }
-        break;
-    case Qt::Key_End:
-        if (ctrlAlone)
-            ppViewer1->lastPage();
-        else
-            v->setValue(v->maximum());
-        break;
-    case Qt::Key_Home:
-        if (ctrlAlone)
-            ppViewer1->firstPage();
-        else
-            v->setValue(0);
-        break;
-    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
-    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
-    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
-    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
-    default: break;
-    }
+    else
+        ppViewer1->pageKey(key, shift);
 }
 
 void TF_Preview::AdrockComboBox1Change(QObject *)

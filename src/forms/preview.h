@@ -4,6 +4,11 @@
 // box receives the focus after showing (as the window opens), so exactly once
 // per showing. The page box, the paging buttons, the zoom list, the context
 // menu shortcuts and the page box's keys drive the viewer.
+// The paging keys work in the viewer as in the page box, and the paging
+// buttons are disabled where they cannot move (first and previous on the
+// first page, next and last on the last one once it is known).
+// "Exportar..." (Ctrl+E), after the context menu's own items, opens the export
+// dialog for the report shown and the caller's export query.
 // Ctrl+F opens a find bar under the tool bar that searches the pages' texts;
 // F3 and Shift+F3 repeat it; Escape closes the bar while it is open.
 // Made for one preview by its caller, who releases it after Execute returns.
@@ -15,6 +20,9 @@
 #include <memory>
 
 class QAction;
+namespace db {
+class Query;
+}
 class QComboBox;
 class QLabel;
 class QFrame;
@@ -45,6 +53,12 @@ public:
     // Attaches without showing (Execute's first step); for callers that show
     // the window themselves.
     void AttachReport(report::Report &report, std::shared_ptr<report::RowSource> rows);
+    // The query the export writes the workbook from and the report's PDF
+    // reads: one of the caller's own with the statement and values of the
+    // preview's rows, never the query the viewer is still reading (an export
+    // would move it under the pages not produced yet). Opened for each
+    // export and closed after it; without one, "Exportar..." is disabled.
+    void SetExportQuery(db::Query *query);
 
     // Whether the report has run into the viewer since the window was last shown.
     bool Executed = false;
@@ -72,6 +86,7 @@ public:
     platform::TMenuItem *Irparapgina1;
     platform::TMenuItem *Zoom1;
     platform::TMenuItem *Sair1;
+    platform::TMenuItem *Exportar1;
     // The search: the bar (hidden until asked for) and its keys, which are
     // the window's and not the context menu's.
     TFindBar *FindBar1 = nullptr;
@@ -100,6 +115,7 @@ public:
     void Localizar1Click(QObject *sender);
     void LocalizarProxima1Click(QObject *sender);
     void LocalizarAnterior1Click(QObject *sender);
+    void Exportar1Click(QObject *sender);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,9 +124,11 @@ private:
     void buildTranslation();
     void placeFindBar();
     void PrintToDevices();
+    void updatePaging();
 
     report::Report *m_report = nullptr;
     std::shared_ptr<report::RowSource> m_rows;
+    db::Query *m_exportQuery = nullptr;
 };
 
 // The shared instance variable of the preview window made by the last caller.

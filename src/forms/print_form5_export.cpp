@@ -158,13 +158,7 @@ void TF_Print_Form5::exportar_pdf(report::Report &ppRelatorio, const QString &ca
 
 void TF_Print_Form5::exportar_relatorio(db::Query &Q_Registro, report::Report &ppRelatorio, int NumeroTotalColunas)
 {
-    auto *dialog = platform::Application::instance().createForm<TF_RelatorioExportar>();
-    F_RelatorioExportar = dialog;
-    platform::ReleaseOnExit release(dialog);
-    dialog->Q_Registro = &Q_Registro;
-    dialog->ppRelatorio = &ppRelatorio;
-    dialog->NumeroTotalColunas = NumeroTotalColunas;
-    dialog->ShowModal();
+    showExportDialog(Q_Registro, ppRelatorio, NumeroTotalColunas);
 }
 
 void TF_Print_Form5::abrir_planilha(const QString &arquivo)

@@ -23,6 +23,17 @@ QLabel *rightAlignedLabel(const QString &name, const QString &caption, QWidget *
 
 } // namespace
 
+void showExportDialog(db::Query &Q_Registro, report::Report &ppRelatorio, int NumeroTotalColunas)
+{
+    auto *dialog = platform::Application::instance().createForm<TF_RelatorioExportar>();
+    F_RelatorioExportar = dialog;
+    platform::ReleaseOnExit release(dialog);
+    dialog->Q_Registro = &Q_Registro;
+    dialog->ppRelatorio = &ppRelatorio;
+    dialog->NumeroTotalColunas = NumeroTotalColunas;
+    dialog->ShowModal();
+}
+
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent) : TF_Consult_Form5(parent)
 {
     setObjectName(QStringLiteral("F_RelatorioExportar"));

@@ -43,6 +43,10 @@ public:
     void B_LocalizaClick(QObject *sender);
 };
 
+// Makes the dialog for the query and report, shows it modally and releases it
+// when it closes (exportar_relatorio and the preview's export).
+void showExportDialog(db::Query &Q_Registro, report::Report &ppRelatorio, int NumeroTotalColunas);
+
 // The dialog while exportar_relatorio shows it, and its hidden print form.
 extern QPointer<TF_RelatorioExportar> F_RelatorioExportar;
 extern QPointer<TF_Print_Form5> F_Print_Form5;

@@ -1,7 +1,8 @@
 #pragma once
 // Glyphs of the tool-bar buttons: icons of the Adwaita theme that Debian ships
-// (adwaita-icon-theme, read from /usr/share/icons), or a small drawn arrow or
-// mark when the theme is not installed.
+// (adwaita-icon-theme, read from /usr/share/icons), or a drawn mark when the
+// theme is not installed. The page moves' arrows are always drawn, navy (grey
+// when disabled), at the size and pixel ratio they are painted at.
 #include <QIcon>
 
 namespace platform {

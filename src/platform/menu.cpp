@@ -6,8 +6,12 @@ TMenuItem::TMenuItem(const QString &objectName, const QString &caption, const QK
     : QAction(caption, parent)
 {
     setObjectName(objectName);
-    if (caption == QLatin1String("-"))
+    // A separator is a line only: the style would draw its caption as a
+    // section title beside it.
+    if (caption == QLatin1String("-")) {
         setSeparator(true);
+        setText(QString());
+    }
     setShortcut(shortcut);
     setShortcutContext(Qt::WindowShortcut);
     connect(this, &QAction::triggered, this, [this] { runHandler([this] { Click(); }, this); });

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <climits>
@@ -19,6 +21,8 @@ Viewer::Viewer(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // A click on the page gives the viewer the keys.
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &Viewer::produceSome);
@@ -164,6 +168,94 @@ void Viewer::gotoPage(int page)
     notePage();
 }
 
+bool Viewer::onFirstPage() const
+{
+    return absolutePageNo() <= 1;
+}
+
+bool Viewer::onLastPage() const
+{
+    return isComplete() && absolutePageNo() >= pagesProduced();
+}
+
+bool Viewer::stepPage(bool forward)
+{
+    const int before = absolutePageNo();
+    if (forward ? onLastPage() : onFirstPage())
+        return false;
+    if (forward)
+        nextPage();
+    else
+        priorPage();
+    if (absolutePageNo() == before)
+        return false; // the report ended on the page shown
+    QScrollBar *v = verticalScrollBar();
+    v->setValue(forward ? v->minimum() : v->maximum());
+    return true;
+}
+
+bool Viewer::pageKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QScrollBar *v = verticalScrollBar();
+    QScrollBar *h = horizontalScrollBar();
+    // Ctrl alone: with Shift or Alt as well it counts as not held.
+    const bool ctrlAlone = (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    // The bar's maximum is its range minus the view's height. At the first
+    // page's top (the last page's bottom) there is nowhere to go: the view stays.
+    switch (key) {
+    case Qt::Key_PageUp:
+        if (v->value() == v->minimum())
+            stepPage(false);
+        else
+            v->setValue(v->value() - 10 * v->singleStep());
+        return true;
+    case Qt::Key_PageDown:
+        if (v->value() == v->maximum())
+            stepPage(true);
+        else
+            v->setValue(v->value() + 10 * v->singleStep());
+        return true;
+    case Qt::Key_End:
+        if (ctrlAlone)
+            lastPage();
+        else
+            v->setValue(v->maximum());
+        return true;
+    case Qt::Key_Home:
+        if (ctrlAlone)
+            firstPage();
+        else
+            v->setValue(v->minimum());
+        return true;
+    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); return true;
+    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); return true;
+    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); return true;
+    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); return true;
+    default: return false;
+    }
+}
+
+void Viewer::keyPressEvent(QKeyEvent *e)
+{
+    if (pageKey(e->key(), e->modifiers()))
+        e->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(e);
+}
+
+void Viewer::wheelEvent(QWheelEvent *e)
+{
+    const int dy = e->angleDelta().y();
+    QScrollBar *v = verticalScrollBar();
+    if (!m_continuous && dy != 0 && !(e->modifiers() & Qt::ControlModifier)
+        && (dy < 0 ? v->value() == v->maximum() : v->value() == v->minimum())) {
+        stepPage(dy < 0);
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
+}
+
 void Viewer::firstPage() { gotoPage(1); }
 void Viewer::priorPage() { gotoPage(std::max(absolutePageNo() - 1, 1)); }
 void Viewer::nextPage() { gotoPage(absolutePageNo() + 1); }
@@ -175,7 +267,7 @@ void Viewer::lastPage()
         return;
     if (!m_doc->isComplete()) {
         // Every page must exist first: in slices, with a way out.
-        LongWork work(this);
+        LongWork work(this, m_workTitle);
         QElapsedTimer slice;
         while (!m_doc->isComplete()) {
             slice.start();
@@ -226,7 +318,7 @@ bool Viewer::print()
     std::unique_ptr<LongWork> work;
     const Printed printed = printDocument(*m_doc, this, [this, &work](int painted) {
         if (!work)
-            work = std::make_unique<LongWork>(this);
+            work = std::make_unique<LongWork>(this, m_workTitle);
         const int total = m_doc->isComplete() ? m_doc->pageCount() : 0;
         return work->step(painted, total, tr("Imprimindo página %1").arg(painted));
     });

@@ -37,6 +37,23 @@ public:
     void priorPage();
     void nextPage();
     void lastPage(); // produces every page first
+    // Where the view stands among the pages: on the first page; on the last
+    // one, which is known only once every page is produced.
+    bool onFirstPage() const;
+    bool onLastPage() const;
+
+    // The paging keys of a document viewer, for the viewer and any control
+    // that drives it: Page Down scrolls ten lines and, at the bottom of a
+    // page, shows the next one from its top (Page Up the previous one at its
+    // bottom); Ctrl+Home and Ctrl+End the first and last page; Home and End
+    // the top and bottom of the page; the arrows one line. False for any
+    // other key.
+    bool pageKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // The title of the progress box that long work (the last page, printing)
+    // shows; the window's own when empty.
+    void setWorkTitle(const QString &title) { m_workTitle = title; }
+    QString workTitle() const { return m_workTitle; }
 
     ZoomSetting zoomSetting() const { return m_zoom; }
     void setZoomSetting(ZoomSetting z);
@@ -87,6 +104,10 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    // Past the bottom (top) of a page the wheel goes on to the next
+    // (previous) page, as Page Down and Page Up do.
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void produceSome();
@@ -94,6 +115,8 @@ private:
     QSizeF pageSizePx() const;
     int pageStride() const; // height of a page and the dead space below it
     void setStatus(const QString &s);
+    // The next (previous) page at its top (bottom); false when there is none.
+    bool stepPage(bool forward);
     void notePage();
     void searchSome();
     void paintHits(QPainter &p, int pageIndex, const Page &page, const QRectF &target);
@@ -111,6 +134,7 @@ private:
     int m_current = 0;     // 0-based, single-page mode
     int m_lastNotified = 0;
     QString m_status;
+    QString m_workTitle;
     QTimer m_idle;
     QColor m_background = QColor(128, 128, 128);
 

@@ -1,8 +1,10 @@
 // The preview on a high-density screen: pages are drawn at the device pixel
 // ratio, not enlarged from a picture made at 1x.
+#include "platform/glyphs.h"
 #include "report/report.h"
 #include "report/viewer.h"
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,4 +63,70 @@ TEST(HighDensity, PagesArePaintedAtTheDevicePixelRatio)
     const double e1 = edgeShare(onePage), e2 = edgeShare(twoPage);
     EXPECT_GT(e1, 0.2) << "no text drawn at 1x";
     EXPECT_LT(e2, e1 * 0.75) << "the 2x picture is not sharper: " << e1 << " vs " << e2;
+}
+
+namespace {
+
+// A glyph painted into a 16 by 16 box at a device pixel ratio.
+QImage paintGlyph(platform::Glyph g, qreal dpr)
+{
+    QImage img(QSize(16, 16) * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    platform::glyph(g).paint(&p, QRect(0, 0, 16, 16));
+    return img;
+}
+
+// Device pixels that are ink: opaque enough to count.
+QRect inkBox(const QImage &img)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Share of the painted pixels that are partly transparent (edge).
+double alphaEdgeShare(const QImage &img)
+{
+    qint64 ink = 0, edge = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = qAlpha(img.pixel(x, y));
+            ink += a > 0;
+            edge += a > 0 && a < 230;
+        }
+    return ink ? double(edge) / double(ink) : 1;
+}
+
+} // namespace
+
+// Every tool-bar glyph fills twice the pixels at twice the pixel ratio; the
+// drawn ones (the page arrows, a missing theme icon) are drawn there, not
+// enlarged from a small picture.
+TEST(HighDensity, GlyphsAreDrawnAtTheDevicePixelRatio)
+{
+    using G = platform::Glyph;
+    const struct {
+        G glyph;
+        bool drawn;
+    } glyphs[] = {
+        {G::View, false}, {G::Print, false}, {G::Exit, false}, {G::Export, false}, {G::Send, false},
+        {G::Find, false}, {G::Details, false}, {G::Chart, true}, {G::First, true}, {G::Prior, true},
+        {G::Next, true}, {G::Last, true}, {G::Setup, false}, {G::Open, false},
+    };
+    for (const auto &g : glyphs) {
+        SCOPED_TRACE(int(g.glyph));
+        const QImage one = paintGlyph(g.glyph, 1), two = paintGlyph(g.glyph, 2);
+        const QRect a = inkBox(one), b = inkBox(two);
+        ASSERT_FALSE(a.isEmpty());
+        // The theme's pictures of two sizes round a pixel or two apart.
+        EXPECT_NEAR(double(b.width()) / a.width(), 2, 0.3);
+        EXPECT_NEAR(double(b.height()) / a.height(), 2, 0.3);
+        if (g.drawn)
+            EXPECT_LT(alphaEdgeShare(two), alphaEdgeShare(one) * 0.8) << "enlarged, not drawn at 2x";
+    }
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -157,5 +158,28 @@ TEST(ViewerLongWork, CancelledPdfFromAWindowWritesNothing)
     EXPECT_TRUE(c.cancelled);
     // Cancel stops the work: at most the page under way is finished.
     EXPECT_LE(read - c.readAtCancel, rowsPerPage());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Work asked for by a hidden window (the export dialog's hidden print form)
+// shows its box in the window the user is in.
+TEST(ViewerLongWork, PdfOfAHiddenWindowShowsItsBoxInTheActiveWindow)
+{
+    QTemporaryDir dir;
+    QWidget active;
+    active.setWindowTitle(QStringLiteral("Exportar"));
+    active.resize(489, 168);
+    active.show();
+    active.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    QWidget hidden;
+    Report rep = longReport();
+    qint64 read = 0;
+    rep.dataPipeline = std::make_shared<SlowRows>(400000, &read);
+    rep.deviceType = Report::Device::PDFFile;
+    rep.textFileName = dir.filePath(QStringLiteral("longo.pdf"));
+    Canceller c(&active, &read);
+    EXPECT_THROW(rep.print(&hidden), platform::EAbort);
+    EXPECT_TRUE(c.cancelled);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -84,7 +84,7 @@ double lookupNumber(const QVariant &r)
 TF_RProdutoEstoque::TF_RProdutoEstoque(QWidget *parent)
     : TF_Print_Form5(parent), Q_Empresa(QStringLiteral("Data_Base")),
       queries([this] { return inputs(); }), Q_Relatorio(queries.Q_Relatorio),
-      Q_RelatorioSintetico(queries.Q_RelatorioSintetico),
+      Q_RelatorioSintetico(queries.Q_RelatorioSintetico), exportQueries([this] { return inputs(); }),
       layouts([] { return sessionCompanyLogo(); }),
       ppRelatorioAnalitico(layouts.ppRelatorioAnalitico), ppRelatorioSintetico(layouts.ppRelatorioSintetico)
 {
@@ -298,6 +298,7 @@ void TF_RProdutoEstoque::B_VisualizaClick(QObject *sender)
     r.dataFinal = dataFinal->Date();
     RunHooks hooks;
     hooks.parent = this;
+    hooks.exportQueries = &exportQueries;
     // Imprime goes through the print dialog, Visualiza to a preview.
     const RunResult done = runReport(queries, layouts, r, {{sender == B_Imprime ? Output::Printer : Output::Preview, {}}}, hooks);
     if (!done.message.isEmpty())

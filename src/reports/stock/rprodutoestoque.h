@@ -7,7 +7,8 @@
 //
 // The window owns its queries and reports. A preview runs in a fresh
 // TF_Preview owned by this window, released afterwards with the query closed;
-// after printing the query stays open until the next run.
+// after printing the query stays open until the next run. The preview exports
+// through a second query of the same statement and values.
 #include "db/query.h"
 #include "forms/dateedit.h"
 #include "forms/edit.h"
@@ -47,6 +48,10 @@ public:
     StockQueries queries;
     db::Query &Q_Relatorio;
     db::Query &Q_RelatorioSintetico;
+    // The same statements for the preview's export: bound as the run's query
+    // is, but read apart from it, so an export never moves the rows the
+    // preview is still reading.
+    StockQueries exportQueries;
     StockLayouts layouts;
     report::Report &ppRelatorioAnalitico;
     report::Report &ppRelatorioSintetico;

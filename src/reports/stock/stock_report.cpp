@@ -78,10 +78,11 @@ std::vector<forms::ExportColumn> exportColumns(const report::Layout &layout)
     return out;
 }
 
-void preview(report::Report &rep, db::Query &q, QWidget *parent)
+void preview(report::Report &rep, db::Query &q, db::Query *exportQuery, QWidget *parent)
 {
     auto *window = new forms::TF_Preview(parent);
     forms::F_Preview = window;
+    window->SetExportQuery(exportQuery);
     struct Finish {
         forms::TF_Preview *window;
         db::Query &query;
@@ -142,7 +143,14 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
         for (const Target &t : targets) {
             switch (t.output) {
             case Output::Preview:
-                preview(rep, q, hooks.parent);
+            {
+                db::Query *exportQuery = nullptr;
+                if (hooks.exportQueries) {
+                    exportQuery = r.synthetic ? &hooks.exportQueries->Q_RelatorioSintetico : &hooks.exportQueries->Q_Relatorio;
+                    bindParams(*exportQuery, p);
+                }
+                preview(rep, q, exportQuery, hooks.parent);
+            }
                 break;
             case Output::Printer: {
                 // Through the print dialog (printer, pages, copies or a file).

@@ -58,6 +58,9 @@ struct RunHooks {
     // pages are laid out: only where nothing else uses the connection
     // meanwhile (a program, not a window).
     bool readAhead = false;
+    // A preview's export reads its rows again through these (bound as the
+    // run's), so the rows the preview reads as it produces pages stay its own.
+    StockQueries *exportQueries = nullptr;
 };
 
 struct Written {

@@ -6,14 +6,19 @@
 #include "db/query.h"
 #include "forms/preview.h"
 #include "forms/query_rowsource.h"
+#include "forms/relatorioexportar.h"
 #include "lookup/dialogs.h"
 #include "platform/application.h"
 #include "platform/testing.h"
 #include "report/printer.h"
+#include "report/viewer.h"
 #include "reports/stock/rprodutoestoque.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QPrinter>
@@ -441,3 +446,82 @@ TEST_F(StockWindow, LookupsChosenOrCancelled)
 }
 
 } // namespace
+
+// The preview's export: Ctrl+E opens the export dialog for the report shown
+// and a query of the window's own with the run's statement and values, so the
+// rows the preview reads are not moved; the workbook and the PDF hold the
+// labels of the run, and afterwards the export query is closed and the report
+// reads what it read before.
+TEST_F(StockWindow, PreviewExportsTheReportShownThroughItsOwnQuery)
+{
+    QTemporaryDir tmp;
+    const QString book = tmp.filePath(QStringLiteral("estoque.xlsx"));
+    const QString pdf = tmp.filePath(QStringLiteral("estoque"));
+    w->rgTipoRelatorio->SetItemIndex(0);
+    bool exported = false;
+    onNextModal([&](QWidget *modal) {
+        auto *preview = qobject_cast<forms::TF_Preview *>(modal);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(preview->Exportar1->isEnabled());
+        // The keys reach the window once it is active, the page box focused.
+        preview->activateWindow();
+        ASSERT_TRUE(platform::testing::waitFor([&] { return preview->NumEdit1->hasFocus(); }));
+        onNextModal([&](QWidget *dialogWidget) {
+            const platform::testing::CloseWhenDone closer(dialogWidget);
+            auto *d = qobject_cast<forms::TF_RelatorioExportar *>(dialogWidget);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->ppRelatorio, &w->ppRelatorioAnalitico);
+            EXPECT_EQ(d->Q_Registro, &w->exportQueries.Q_Relatorio);
+            EXPECT_TRUE(d->Q_Registro->active());
+            EXPECT_TRUE(w->Q_Relatorio.active()); // the preview's rows, untouched
+            d->caminho->setText(book);
+            boxes.answer(platform::mrNo); // not opened in a spreadsheet
+            d->B_Localiza->Click();
+            if (const QByteArray grabs = qgetenv("ORVEX_GRAB_DIR"); !grabs.isEmpty())
+                d->grab().save(QString::fromLocal8Bit(grabs) + QStringLiteral("/preview-export-dialog.png"));
+            d->cxComboFormaExportar->setCurrentIndex(1);
+            d->caminho->setText(pdf);
+            d->B_Localiza->Click();
+            exported = true;
+            d->B_Sair->Click();
+        });
+        QTest::keyClick(preview->NumEdit1, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_TRUE(exported);
+        EXPECT_FALSE(w->exportQueries.Q_Relatorio.active());
+        EXPECT_EQ(w->ppRelatorioAnalitico.dataPipeline, nullptr);
+        // The preview goes on over its own rows.
+        QTest::keyClick(preview->NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(preview->ppViewer1->isComplete());
+        preview->B_Sair->Click();
+    });
+    QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    // The workbook as openpyxl reads it: the header and the run's three labels.
+    QProcess dump;
+    dump.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORVEX_SOURCE_DIR "/tests/support/xlsx_dump.py"), book});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QJsonArray rows = QJsonDocument::fromJson(dump.readAllStandardOutput())
+                                .object()[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("rows")]
+                                .toArray();
+    ASSERT_EQ(rows.size(), 4) << dump.readAllStandardError().toStdString();
+    int boxColumn = -1;
+    const QJsonArray header = rows[0].toArray();
+    for (int c = 0; c < header.size(); ++c)
+        if (header[c].toArray()[1].toString() == QLatin1String("NUMERO_CAIXA"))
+            boxColumn = c;
+    ASSERT_GE(boxColumn, 0);
+    QStringList numbers;
+    for (int r = 1; r < rows.size(); ++r)
+        numbers << QString::number(rows[r].toArray()[boxColumn].toArray()[1].toDouble());
+    numbers.sort();
+    EXPECT_EQ(numbers.join(u',').toStdString(), "1,2,3");
+
+    // The PDF of the report, under the path with ".pdf" appended.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral(R"(Total Geral\s+3\s+61[.,]500\s+3\b)")))) << out.toStdString();
+}
