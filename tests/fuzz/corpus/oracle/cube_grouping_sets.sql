@@ -1,0 +1,1 @@
+select pai, nome, grouping(pai) g, count(*) from orvex_ven.grupo group by cube(pai, nome) having count(*) > 0 union all select pai, null, 0, count(*) from orvex_ven.grupo group by grouping sets ((pai), ())

@@ -1,0 +1,1 @@
+select id, nome from orvex_ven.item order by preco desc nulls last offset 1 rows fetch next 10 percent rows with ties

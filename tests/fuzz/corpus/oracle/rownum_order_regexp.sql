@@ -1,0 +1,1 @@
+select rownum, t.* from (select nome, row_number() over (order by preco nulls first) rn from orvex_ven.item order by 2 desc) t where rownum <= 3 and regexp_like(nome, '^[[:alpha:]]+$', 'i')

@@ -1,0 +1,1 @@
+select trim(leading '0' from '000123'), trim(both 'x' from 'xaxx'), ltrim('xxa', 'x'), concat(nome, chr(65)), ascii('A'), sys_context('USERENV', 'SESSION_USER') from orvex_ven.item where d > date '2024-01-01' + interval '2' day and d < timestamp '2024-12-31 10:00:00' - interval '1-6' year to month
