@@ -269,6 +269,7 @@ private:
     }
     std::vector<int> m_pair; // '(' -> its ')', CASE -> its END; -1 elsewhere
     int m_depth = 0;          // expr() calls open on the stack
+    std::vector<int> m_levelStart; // where each open expr() call started (a query's first token)
 
     // detail (what was refused, in a few words) goes to the message only, so
     // the database text stays Oracle's for the wording lookup.
@@ -836,31 +837,292 @@ private:
         const int by = order < close ? nextSig(order + 1, close) : close;
         if (order >= close || !kw(order, "ORDER") || by >= close || !kw(by, "BY"))
             refuse(QStringLiteral("ORA-00924: missing BY keyword"), QStringLiteral("LISTAGG ... WITHIN GROUP (ORDER BY ...)"));
-        // Each key, ASC or DESC.
+        // Each key, ASC or DESC, NULLS FIRST or LAST.
         QString keys;
         for (auto [kb, ke] : split(by + 1, close, ",")) {
-            int last = ke - 1;
-            while (last >= kb && !significant(last))
-                --last;
-            bool descending = false;
-            if (last >= kb && (kw(last, "DESC") || kw(last, "ASC"))) {
-                descending = kw(last, "DESC");
-                ke = last;
-            } else if (last >= kb && (kw(last, "FIRST") || kw(last, "LAST"))) {
-                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("LISTAGG ordered with NULLS FIRST or LAST"));
-            }
-            if (nextSig(kb, ke) >= ke)
+            const SortKey key = sortKey(kb, ke);
+            if (nextSig(kb, key.end) >= key.end)
                 refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("LISTAGG ... ORDER BY"));
+            const bool nullsFirst = key.nulls == SortKey::First || (key.nulls == SortKey::Default && key.descending);
             if (m_pg)
-                keys += (keys.isEmpty() ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) + expr(kb, ke).trimmed()
-                        + (descending ? QStringLiteral(" DESC NULLS FIRST") : QStringLiteral(" ASC NULLS LAST"));
+                keys += (keys.isEmpty() ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) + expr(kb, key.end).trimmed()
+                        + (key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+                        + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
             else
-                keys += QStringLiteral(", ") + expr(kb, ke).trimmed() + (descending ? QStringLiteral(", 1") : QStringLiteral(", 0"));
+                keys += QStringLiteral(", ") + expr(kb, key.end).trimmed()
+                        + QStringLiteral(", %1").arg((key.descending ? 1 : 0) + (nullsFirst != key.descending ? 2 : 0));
         }
         i = close < e ? close + 1 : e;
         if (m_pg)
             return QStringLiteral("ORA_LISTAGG_CHECK(STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')%3))").arg(a[0], separator, keys);
         return QStringLiteral("ORA_LISTAGG(%1, %2%3)").arg(a[0], separator, keys);
+    }
+
+    // A sort key [b, e): its expression ends at end, before ASC/DESC and
+    // NULLS FIRST/LAST.
+    struct SortKey {
+        enum Nulls { Default, First, Last };
+        int end;
+        bool descending = false;
+        bool written = false; // ASC or DESC was written
+        Nulls nulls = Default;
+    };
+    SortKey sortKey(int b, int e) const
+    {
+        auto lastSig = [&](int before) {
+            int k = before - 1;
+            while (k >= b && !significant(k))
+                --k;
+            return k;
+        };
+        SortKey key{e};
+        int last = lastSig(e);
+        if (last >= b && (kw(last, "FIRST") || kw(last, "LAST"))) {
+            const int nulls = lastSig(last);
+            if (nulls >= b && kw(nulls, "NULLS")) {
+                key.nulls = kw(last, "FIRST") ? SortKey::First : SortKey::Last;
+                key.end = nulls;
+                last = lastSig(nulls);
+            }
+        }
+        if (last >= b && (kw(last, "ASC") || kw(last, "DESC"))) {
+            key.descending = kw(last, "DESC");
+            key.written = true;
+            key.end = last;
+        }
+        return key;
+    }
+
+    // The first token at or after k (up to e, outside parentheses) that ends
+    // an ORDER BY clause: a row-limiting clause, a window frame, FOR UPDATE.
+    int orderByEnd(int k, int e) const
+    {
+        for (; k < e; ++k) {
+            if (m_pair[size_t(k)] > k && op(k, "(")) {
+                k = m_pair[size_t(k)];
+                continue;
+            }
+            if (op(k, ";") || kw(k, "ROWS") || kw(k, "RANGE") || kw(k, "GROUPS") || kw(k, "FOR") || kw(k, "LIMIT")
+                || ((kw(k, "OFFSET") || kw(k, "FETCH")) && rowLimitAt(k, e)))
+                break;
+        }
+        return k;
+    }
+
+    // ORDER BY at order (by: its BY); i moves past the clause and any
+    // row-limiting clause after it. The embedded database sorts NULLs first
+    // ascending; Oracle sorts them last ascending and first descending, so each
+    // key without NULLS FIRST/LAST gets Oracle's. The server's default is Oracle's.
+    QString orderBy(int order, int by, int e, int &i)
+    {
+        const int end = orderByEnd(by + 1, e);
+        QString out = QStringLiteral("ORDER BY");
+        std::vector<std::pair<int, int>> keyRanges;
+        bool firstKey = true;
+        for (auto [kb, ke] : split(by + 1, end, ",")) {
+            const SortKey key = sortKey(kb, ke);
+            keyRanges.emplace_back(kb, ke);
+            if (!firstKey)
+                out += QLatin1Char(',');
+            firstKey = false;
+            // The spacing before the key as written.
+            out += expr(kb, key.end).trimmed().prepend(QLatin1Char(' '));
+            if (key.written)
+                out += key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+            if (key.nulls != SortKey::Default)
+                out += key.nulls == SortKey::First ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            else if (!m_pg)
+                out += key.descending ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        }
+        i = end;
+        const int next = nextSig(end, e);
+        if (next < e && (kw(next, "OFFSET") || kw(next, "FETCH")) && rowLimitAt(next, e))
+            return out + QLatin1Char(' ') + rowLimit(next, e, i, order, &keyRanges);
+        return out + QLatin1Char(' ');
+    }
+
+    // OFFSET or FETCH at k starts Oracle's row-limiting clause.
+    bool rowLimitAt(int k, int e) const
+    {
+        const int n = nextSig(k + 1, e);
+        if (n >= e)
+            return false;
+        if (kw(k, "FETCH"))
+            return kw(n, "FIRST") || kw(n, "NEXT");
+        return kw(k, "OFFSET");
+    }
+
+    // The select item of [b, e) without its alias, and the alias (upper-cased
+    // unless quoted; empty when none).
+    std::pair<int, QString> selectItem(int b, int e) const
+    {
+        int last = e - 1;
+        while (last >= b && !significant(last))
+            --last;
+        if (last < b || !(m_toks[last].kind == TokenKind::Ident || m_toks[last].kind == TokenKind::QuotedIdent)
+            || (m_toks[last].kind == TokenKind::Ident && keywords().contains(upper(last))))
+            return {e, QString()};
+        int before = last - 1;
+        while (before >= b && !significant(before))
+            --before;
+        if (before < b || op(before, "."))
+            return {e, QString()};
+        const bool as = kw(before, "AS");
+        if (!as && m_toks[before].kind == TokenKind::Op && !op(before, ")"))
+            return {e, QString()};
+        return {as ? before : last, identValue(last)};
+    }
+
+    // OFFSET n ROWS and/or FETCH FIRST|NEXT [n [PERCENT]] ROWS ONLY|WITH TIES
+    // at k; i moves past it. order is the query's ORDER token (-1: none) and
+    // keys its sort keys. Oracle truncates a fraction, takes a negative offset
+    // as 0, a negative count as 0 rows, and no rows for a NULL; PERCENT is of
+    // all the query's rows, rounded up; WITH TIES adds the rows that sort equal
+    // to the last one (without ORDER BY, none).
+    QString rowLimit(int k, int e, int &i, int order, const std::vector<std::pair<int, int>> *keys)
+    {
+        auto bad = [this](const char *what) {
+            refuse(QStringLiteral("ORA-00933: SQL command not properly ended"), QLatin1String(what));
+        };
+        auto until = [&](int from, std::initializer_list<const char *> words) {
+            for (int j = from; j < e; ++j) {
+                if (op(j, "(") && m_pair[size_t(j)] > j) {
+                    j = m_pair[size_t(j)];
+                    continue;
+                }
+                for (const char *w : words)
+                    if (kw(j, w))
+                        return j;
+            }
+            return e;
+        };
+        const int clauseStart = k;
+        QString offset, count, percent;
+        bool ties = false;
+        if (kw(k, "OFFSET")) {
+            const int rows = until(k + 1, {"ROW", "ROWS"});
+            if (rows >= e || nextSig(k + 1, rows) >= rows)
+                bad("OFFSET n ROWS");
+            offset = expr(k + 1, rows).trimmed();
+            k = nextSig(rows + 1, e);
+        }
+        if (k < e && kw(k, "FETCH")) {
+            const int first = nextSig(k + 1, e);
+            if (first >= e || !(kw(first, "FIRST") || kw(first, "NEXT")))
+                bad("FETCH FIRST n ROWS ONLY");
+            const int rows = until(first + 1, {"ROW", "ROWS", "PERCENT"});
+            if (rows >= e)
+                bad("FETCH FIRST n ROWS ONLY");
+            count = nextSig(first + 1, rows) < rows ? expr(first + 1, rows).trimmed() : QStringLiteral("1");
+            int w = rows;
+            if (kw(rows, "PERCENT")) {
+                percent = count;
+                w = nextSig(rows + 1, e);
+                if (w >= e || !(kw(w, "ROW") || kw(w, "ROWS")))
+                    bad("FETCH FIRST n PERCENT ROWS ONLY");
+            }
+            const int how = nextSig(w + 1, e);
+            if (how < e && kw(how, "ONLY")) {
+                k = how + 1;
+            } else if (how < e && kw(how, "WITH") && nextSig(how + 1, e) < e && kw(nextSig(how + 1, e), "TIES")) {
+                ties = order >= 0;
+                k = nextSig(how + 1, e) + 1;
+            } else {
+                bad("FETCH FIRST n ROWS ONLY or WITH TIES");
+            }
+        }
+        i = k;
+        const int levelStart = m_levelStart.empty() ? 0 : m_levelStart.back();
+        // The query the clause limits, without its ORDER BY.
+        const int blockEnd = order >= 0 ? order : clauseStart;
+        // The offset as a whole number of rows, 0 for a negative one; NULL
+        // when it is NULL (no rows).
+        const QString off = offset.isEmpty() ? QStringLiteral("0")
+                                             : m_pg ? QStringLiteral("GREATEST(0, TRUNC(CAST(%1 AS numeric)))").arg(offset)
+                                                    : QStringLiteral("(CASE WHEN CAST(%1 AS INTEGER) < 0 THEN 0 ELSE CAST(%1 AS INTEGER) END)").arg(offset);
+        const QString offsetNull = offset.isEmpty() ? QString() : QStringLiteral("(%1) IS NULL").arg(offset);
+        // The number of rows asked for: whole rows, or PERCENT of all the rows rounded up.
+        QString n;
+        if (!percent.isEmpty()) {
+            const QString all = expr(levelStart, blockEnd).trimmed();
+            n = m_pg ? QStringLiteral("(SELECT CEIL(COUNT(*) * CAST(%1 AS numeric) / 100) FROM (%2) ORA_P)").arg(percent, all)
+                     : QStringLiteral("(SELECT CAST(ORA_CEIL(ORA_DIV(ORA_MUL(COUNT(*), %1), ORA_DIVISOR(100))) AS INTEGER) FROM (%2))")
+                           .arg(percent, all);
+        } else if (!count.isEmpty()) {
+            n = m_pg ? QStringLiteral("TRUNC(CAST(%1 AS numeric))").arg(count) : QStringLiteral("CAST(%1 AS INTEGER)").arg(count);
+        }
+        if (m_pg) {
+            QString out;
+            if (!offset.isEmpty())
+                out += QStringLiteral("OFFSET COALESCE(%1, 0) ROWS ").arg(off);
+            if (!n.isEmpty() || !offsetNull.isEmpty()) {
+                QString rows = n.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("GREATEST(0, COALESCE(%1, 0))").arg(n);
+                if (!offsetNull.isEmpty())
+                    rows = QStringLiteral("CASE WHEN %1 THEN 0 ELSE %2 END").arg(offsetNull, rows);
+                if (n.isEmpty())
+                    rows = QStringLiteral("CASE WHEN %1 THEN 0 END").arg(offsetNull);
+                out += QStringLiteral("FETCH FIRST (%1) ROWS %2 ").arg(rows, ties ? QStringLiteral("WITH TIES") : QStringLiteral("ONLY"));
+            }
+            return out;
+        }
+        // The embedded database has LIMIT and OFFSET only. WITH TIES: as many
+        // rows as rank within offset + n, counted over the query's own rows
+        // (RANK() by the same keys), less the offset.
+        QString limit = n.isEmpty() ? QStringLiteral("-1") : QStringLiteral("IFNULL(%1, 0)").arg(n);
+        if (ties) {
+            const int select = nextSig(levelStart, e);
+            int from = -1;
+            for (int j = select + 1; j < order; ++j) {
+                if (op(j, "(") && m_pair[size_t(j)] > j) {
+                    j = m_pair[size_t(j)];
+                    continue;
+                }
+                if (kw(j, "UNION") || kw(j, "INTERSECT") || kw(j, "MINUS") || kw(j, "EXCEPT") || kw(j, "DISTINCT")
+                    || kw(j, "UNIQUE"))
+                    refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                           QStringLiteral("FETCH ... WITH TIES on a compound or DISTINCT query"));
+                if (from < 0 && kw(j, "FROM"))
+                    from = j;
+            }
+            if (select >= e || !kw(select, "SELECT") || from < 0)
+                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("FETCH ... WITH TIES here"));
+            const auto items = split(select + 1, from, ",");
+            QString rankKeys;
+            for (auto [kb, ke] : *keys) {
+                const SortKey key = sortKey(kb, ke);
+                int xb = kb, xe = key.end;
+                const int only = nextSig(kb, key.end);
+                const bool single = only < key.end && nextSig(only + 1, key.end) >= key.end;
+                // A key by position or by alias sorts by that item's expression.
+                if (single && m_toks[only].kind == TokenKind::Number) {
+                    const int pos = text(only).toInt();
+                    if (pos < 1 || pos > int(items.size()))
+                        refuse(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
+                    xb = items[size_t(pos - 1)].first;
+                    xe = selectItem(items[size_t(pos - 1)].first, items[size_t(pos - 1)].second).first;
+                } else if (single && (m_toks[only].kind == TokenKind::Ident || m_toks[only].kind == TokenKind::QuotedIdent)) {
+                    for (auto [ib, ie] : items) {
+                        const auto [itemEnd, alias] = selectItem(ib, ie);
+                        if (!alias.isEmpty() && alias == identValue(only)) {
+                            xb = ib;
+                            xe = itemEnd;
+                            break;
+                        }
+                    }
+                }
+                const bool nullsFirst = key.nulls == SortKey::First || (key.nulls == SortKey::Default && key.descending);
+                rankKeys += (rankKeys.isEmpty() ? QString() : QStringLiteral(", ")) + expr(xb, xe).trimmed()
+                            + (key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+                            + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+            }
+            limit = QStringLiteral("(SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS ORA_RK %2) WHERE ORA_RK <= %3 + %4) - %3")
+                        .arg(rankKeys, expr(from, order).trimmed(), off, limit);
+        }
+        if (!n.isEmpty())
+            limit = QStringLiteral("(CASE WHEN %1 < 0 THEN 0 ELSE %1 END)").arg(limit);
+        if (!offsetNull.isEmpty())
+            limit = QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(offsetNull, limit);
+        return QStringLiteral("LIMIT %1 OFFSET %2 ").arg(limit, offset.isEmpty() ? QStringLiteral("0") : QStringLiteral("IFNULL(%1, 0)").arg(off));
     }
 
     // One unit at significant token i: a primary (operand) or a keyword/operator.
@@ -966,6 +1228,10 @@ private:
                 refuse(QStringLiteral("ORA-03001: unimplemented feature"),
                            QStringLiteral("the (+) outer join outside a query's WHERE"));
         }
+        if (single && first == QLatin1String("ORDER") && after < e && kw(after, "BY"))
+            return orderBy(i, after, e, i);
+        if (single && (first == QLatin1String("OFFSET") || first == QLatin1String("FETCH")) && rowLimitAt(i, e))
+            return rowLimit(i, e, i, -1, nullptr);
         if (single && keywords().contains(first)) {
             i = j + 1;
             if (first == QLatin1String("CASE")) {
@@ -1173,9 +1439,10 @@ private:
         // pairUp bounds the nesting; this bounds the recursion whatever path it takes.
         struct Level {
             int &d;
-            explicit Level(int &depth) : d(depth) { ++d; }
-            ~Level() { --d; }
-        } level(m_depth);
+            std::vector<int> &starts;
+            Level(int &depth, std::vector<int> &s, int b) : d(depth), starts(s) { ++d; starts.push_back(b); }
+            ~Level() { --d; starts.pop_back(); }
+        } level(m_depth, m_levelStart, b);
         if (m_depth > 2 * kMaxNesting + 8)
             tooDeep();
         QString out;

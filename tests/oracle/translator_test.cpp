@@ -150,7 +150,7 @@ TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
         const char *sqlite;
     } cases[] = {
         {"delete orvex.orvex_session where name like '*BDE*%'", "DELETE FROM temp.ORVEX_SESSION WHERE NAME LIKE '*BDE*%'"},
-        {"select * from Orvex.\"ORVEX_SESSION\" s order by n_value", "SELECT * FROM temp.\"ORVEX_SESSION\" S ORDER BY N_VALUE"},
+        {"select * from Orvex.\"ORVEX_SESSION\" s order by n_value", "SELECT * FROM temp.\"ORVEX_SESSION\" S ORDER BY N_VALUE NULLS LAST"},
         {"insert into orvex.orvex_session (name) values ('a')", "INSERT INTO temp.ORVEX_SESSION (NAME) VALUES ('a')"},
         {"select orvex.orvex_session.name from orvex.orvex_session", "SELECT temp.ORVEX_SESSION.NAME FROM temp.ORVEX_SESSION"},
         {"select * from orvex_fis.orvex_session", "SELECT * FROM ORVEX_FIS.ORVEX_SESSION"},
