@@ -13,6 +13,7 @@
 #include "oracle/translator.h"
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
+#include "oracle/rownum.h"
 #include "oracle/functions.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
@@ -177,23 +178,11 @@ public:
                 t.columnHints.clear();
         }
         const int close = op(s, "(") ? matchParen(s, end) : end;
-        if (t.query && kw(s, "SELECT")) {
-            // ROWNUM's meaning holds as a row number or a LIMIT only on a plain query.
-            m_rownumOk = true;
-            for (int k = s + 1; k < end; ++k) {
-                if (kw(k, "ORDER") || kw(k, "GROUP") || kw(k, "UNION") || kw(k, "MINUS") || kw(k, "INTERSECT")
-                    || kw(k, "EXCEPT") || kw(k, "DISTINCT") || kw(k, "HAVING"))
-                    m_rownumOk = false;
-                k = std::max(k, m_pair[size_t(k)]);
-            }
-        }
         if (close < end && nextSig(close + 1, end) >= end)
             t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close)
                     + (m_pg ? QStringLiteral(") ORA_Q") : QStringLiteral(")")); // (SELECT ...)
         else
             t.sql = statement(s, end);
-        if (!m_limit.isEmpty())
-            t.sql += QStringLiteral(" LIMIT ") + m_limit;
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
@@ -230,9 +219,8 @@ private:
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
-    bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
-    QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
+    std::map<int, QString> m_levelLimit; // query start -> the LIMIT its WHERE ROWNUM condition asks for
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
@@ -270,6 +258,7 @@ private:
     std::vector<int> m_pair; // '(' -> its ')', CASE -> its END; -1 elsewhere
     int m_depth = 0;          // expr() calls open on the stack
     std::vector<int> m_levelStart; // where each open expr() call started (a query's first token)
+    std::vector<int> m_levelEnd;   // and where it ends
 
     // detail (what was refused, in a few words) goes to the message only, so
     // the database text stays Oracle's for the wording lookup.
@@ -764,20 +753,83 @@ private:
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
     }
 
-    // ROWNUM (i just past it). In the select list of the statement's own query
-    // the number of the row as the rows come, before any ORDER BY; in its
-    // WHERE as a condition ANDed to the others, ROWNUM < n, <= n or = 1: the
-    // first rows that pass the other conditions (a LIMIT). Other uses would
-    // need Oracle's row-by-row meaning and are refused.
+    // What a query block [b, e) holds at its own level.
+    struct BlockShape {
+        bool query = false;     // it starts with SELECT
+        bool grouped = false;   // GROUP BY or HAVING, or an aggregate in its select list
+        bool distinct = false;  // SELECT DISTINCT or UNIQUE
+        bool ordered = false;   // ORDER BY
+        bool compound = false;  // UNION, INTERSECT, MINUS
+        bool limited = false;   // a row-limiting clause
+    };
+    BlockShape blockShape(int b, int e) const
+    {
+        BlockShape shape;
+        const int s = nextSig(b, e);
+        if (s >= e || !kw(s, "SELECT"))
+            return shape;
+        shape.query = true;
+        const int d = nextSig(s + 1, e);
+        shape.distinct = d < e && (kw(d, "DISTINCT") || kw(d, "UNIQUE"));
+        static const QSet<QString> aggregates = {
+            QStringLiteral("COUNT"), QStringLiteral("SUM"),    QStringLiteral("MIN"),      QStringLiteral("MAX"),
+            QStringLiteral("AVG"),   QStringLiteral("LISTAGG"), QStringLiteral("STDDEV"), QStringLiteral("VARIANCE"),
+        };
+        bool selectList = true;
+        for (int k = s + 1; k < e; ++k) {
+            if (op(k, "(") && m_pair[size_t(k)] > k) {
+                k = std::min(m_pair[size_t(k)], e);
+                continue;
+            }
+            if (m_toks[size_t(k)].kind != TokenKind::Ident)
+                continue;
+            if (kw(k, "FROM"))
+                selectList = false;
+            else if (kw(k, "GROUP") || kw(k, "HAVING"))
+                shape.grouped = true;
+            else if (kw(k, "ORDER"))
+                shape.ordered = true;
+            else if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT"))
+                shape.compound = true;
+            else if ((kw(k, "FETCH") || kw(k, "OFFSET")) && rowLimitAt(k, e))
+                shape.limited = true;
+            else if (selectList && aggregates.contains(upper(k))) {
+                // An aggregate, unless OVER makes it an analytic function.
+                const int open = nextSig(k + 1, e);
+                if (open < e && op(open, "(")) {
+                    const int over = nextSig(matchParen(open, e) + 1, e);
+                    if (over >= e || !kw(over, "OVER"))
+                        shape.grouped = true;
+                }
+            }
+        }
+        return shape;
+    }
+
+    // ROWNUM (i just past it). In a select list the number of the row as the
+    // rows come, before the query's own ORDER BY; in a WHERE as a condition
+    // ANDed to the others, ROWNUM < n, <= n or = 1: the first rows that pass
+    // the other conditions (a LIMIT of that query; the rewrite before the
+    // walk gave a grouped, sorted or compound one an inline view to cut).
+    // Other uses would need Oracle's row-by-row meaning and are refused.
     QString rownum(int &i, int e, Ctx &ctx)
     {
         auto unsupported = [this](const char *what) {
             refuse(QStringLiteral("ORA-03001: unimplemented feature"), QLatin1String(what));
         };
-        if (m_depth != 1 || !m_rownumOk)
-            unsupported("ROWNUM in a subquery, a grouped, sorted or compound query, or a statement that is no query");
-        if (ctx.selectList)
+        // The query ROWNUM stands in: the innermost level that is one.
+        int level = int(m_levelStart.size()) - 1;
+        while (level >= 0 && !blockShape(m_levelStart[size_t(level)], m_levelEnd[size_t(level)]).query)
+            --level;
+        if (level < 0)
+            unsupported("ROWNUM in a statement that is no query");
+        const int qb = m_levelStart[size_t(level)];
+        const BlockShape shape = blockShape(qb, m_levelEnd[size_t(level)]);
+        if (ctx.selectList) {
+            if (shape.grouped || shape.distinct)
+                unsupported("ROWNUM in the select list of a grouped or DISTINCT query");
             return QStringLiteral("ROW_NUMBER() OVER ()");
+        }
         const int before = [&] {
             int k = i - 2;
             while (k >= 0 && !significant(k))
@@ -791,11 +843,19 @@ private:
             || !(m_toks[value].kind == TokenKind::Number || m_toks[value].kind == TokenKind::Param)
             || !(next >= e || kw(next, "AND")) || !(op(cmp, "<") || op(cmp, "<=") || op(cmp, "=")))
             unsupported("ROWNUM other than ANDed as ROWNUM < n, ROWNUM <= n or ROWNUM = 1");
+        if (size_t(level) + 1 != m_levelStart.size() || shape.grouped || shape.distinct || shape.ordered || shape.compound
+            || shape.limited || m_levelLimit.count(qb))
+            unsupported("ROWNUM in the WHERE of a join that is grouped, sorted or compound");
         const QString v = text(value).toString();
+        // ROWNUM <= 2.5 keeps 2 rows, ROWNUM < 2.5 also 2, ROWNUM < 0 or
+        // <= NULL none (a negative LIMIT would be no limit at all).
+        const QString rows = op(cmp, "<=") ? (m_pg ? QStringLiteral("FLOOR(CAST(%1 AS numeric))") : QStringLiteral("ORA_FLOOR(%1)"))
+                                           : (m_pg ? QStringLiteral("CEIL(CAST(%1 AS numeric)) - 1") : QStringLiteral("ORA_CEIL(%1) - 1"));
         if (op(cmp, "="))
-            m_limit = v == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+            m_levelLimit[qb] = v == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
         else
-            m_limit = op(cmp, "<") ? QStringLiteral("(%1) - 1").arg(v) : v;
+            m_levelLimit[qb] = QStringLiteral("(CASE WHEN %1 > 0 THEN CAST(%1 AS %2) ELSE 0 END)")
+                                   .arg(rows.arg(v), m_pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"));
         i = value + 1;
         return QStringLiteral("1 = 1");
     }
@@ -1440,9 +1500,20 @@ private:
         struct Level {
             int &d;
             std::vector<int> &starts;
-            Level(int &depth, std::vector<int> &s, int b) : d(depth), starts(s) { ++d; starts.push_back(b); }
-            ~Level() { --d; starts.pop_back(); }
-        } level(m_depth, m_levelStart, b);
+            std::vector<int> &ends;
+            Level(int &depth, std::vector<int> &s, std::vector<int> &en, int b, int e) : d(depth), starts(s), ends(en)
+            {
+                ++d;
+                starts.push_back(b);
+                ends.push_back(e);
+            }
+            ~Level()
+            {
+                --d;
+                starts.pop_back();
+                ends.pop_back();
+            }
+        } level(m_depth, m_levelStart, m_levelEnd, b, e);
         if (m_depth > 2 * kMaxNesting + 8)
             tooDeep();
         QString out;
@@ -1573,6 +1644,15 @@ private:
             }
             termOpen = false;
         }
+        if (!m_levelLimit.empty()) {
+            const auto limit = m_levelLimit.find(b);
+            if (limit != m_levelLimit.end()) {
+                // OFFSET 0 keeps the embedded database from merging the query
+                // into an outer one, which drops the order of a view it reads.
+                out += QStringLiteral(" LIMIT ") + limit->second + (m_pg ? QString() : QStringLiteral(" OFFSET 0"));
+                m_levelLimit.erase(limit);
+            }
+        }
         return out;
     }
 };
@@ -1584,7 +1664,7 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
+        sql = rewriteRownum(rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema));
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }

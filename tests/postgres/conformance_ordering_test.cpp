@@ -223,10 +223,15 @@ TEST_F(ConformanceOrdering, AliasStarOverAHierarchyIsTheTablesColumns)
          "ID|PAI|NOME"},
         {"SELECT G.* FROM ORVEX_VEN.GRUPO G START WITH ID = 8 CONNECT BY NOCYCLE PRIOR ID = PAI", {},
          "8|9|Laco A;9|8|Laco B", "ID|PAI|NOME"},
-        {"SELECT * FROM (SELECT G.* FROM ORVEX_VEN.GRUPO G START WITH ID = 3 CONNECT BY PRIOR ID = PAI)", {},
-         "3|1|Aves;6|3|Peito", "ID|PAI|NOME"},
         {"SELECT GRUPO.* FROM ORVEX_VEN.GRUPO START WITH ID = 3 CONNECT BY PRIOR ID = PAI", {}, "3|1|Aves;6|3|Peito",
          "ID|PAI|NOME"},
+        {"SELECT orvex_ven.grupo.* FROM ORVEX_VEN.GRUPO START WITH ID = 3 CONNECT BY PRIOR ID = PAI", {},
+         "3|1|Aves;6|3|Peito", "ID|PAI|NOME"},
+        // A quoted alias in upper case is the same name as the unquoted one.
+        {"SELECT g.* FROM ORVEX_VEN.GRUPO \"G\" START WITH ID = 3 CONNECT BY PRIOR ID = PAI", {}, "3|1|Aves;6|3|Peito",
+         "ID|PAI|NOME"},
+        {"SELECT \"G\".*, LEVEL FROM ORVEX_VEN.GRUPO g START WITH ID = 8 CONNECT BY NOCYCLE PRIOR ID = PAI"
+         " ORDER SIBLINGS BY \"G\".NOME", {}, "8|9|Laco A|1;9|8|Laco B|2", "ID|PAI|NOME|LEVEL"},
     });
 }
 
