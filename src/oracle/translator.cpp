@@ -14,6 +14,7 @@
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
 #include "oracle/rownum.h"
+#include "oracle/grouping_sets.h"
 #include "oracle/functions.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
@@ -1664,7 +1665,11 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteRownum(rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema));
+        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
+        // The server groups by ROLLUP, CUBE and GROUPING SETS itself.
+        if (target == Target::Sqlite)
+            sql = rewriteGroupingSets(sql);
+        sql = rewriteRownum(sql);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }
