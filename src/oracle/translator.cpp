@@ -838,7 +838,14 @@ private:
             return k;
         }();
         const int cmp = nextSig(i, e);
-        const int value = cmp < e ? nextSig(cmp + 1, e) : e;
+        int value = cmp < e ? nextSig(cmp + 1, e) : e;
+        // A signed number: ROWNUM <= -1.
+        const int sign = value < e && isSign(value) && nextSig(value + 1, e) < e
+                                 && m_toks[size_t(nextSig(value + 1, e))].kind == TokenKind::Number
+                             ? value
+                             : -1;
+        if (sign >= 0)
+            value = nextSig(value + 1, e);
         const int next = value < e ? nextSig(value + 1, e) : e;
         if (before < 0 || !(kw(before, "WHERE") || kw(before, "AND")) || value >= e
             || !(m_toks[value].kind == TokenKind::Number || m_toks[value].kind == TokenKind::Param)
@@ -847,7 +854,7 @@ private:
         if (size_t(level) + 1 != m_levelStart.size() || shape.grouped || shape.distinct || shape.ordered || shape.compound
             || shape.limited || m_levelLimit.count(qb))
             unsupported("ROWNUM in the WHERE of a join that is grouped, sorted or compound");
-        const QString v = text(value).toString();
+        const QString v = (sign >= 0 ? text(sign).toString() : QString()) + text(value).toString();
         // ROWNUM <= 2.5 keeps 2 rows, ROWNUM < 2.5 also 2, ROWNUM < 0 or
         // <= NULL none (a negative LIMIT would be no limit at all).
         const QString rows = op(cmp, "<=") ? (m_pg ? QStringLiteral("FLOOR(CAST(%1 AS numeric))") : QStringLiteral("ORA_FLOOR(%1)"))
