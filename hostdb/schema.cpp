@@ -26,9 +26,7 @@ QStringList connectionParams(const QString &address, const QString &user)
 {
     QStringList p{QStringLiteral("SERVER NAME=") + address};
     if (!db::postgres::isServerAddress(address)) {
-        // The login of the process, never the environment's USER (unset or
-        // empty under a service or setpriv: USER would read empty).
-        p << QStringLiteral("USER NAME=") + (user.isEmpty() ? systemAccount() : user);
+        p << QStringLiteral("USER NAME=") + (user.isEmpty() ? qEnvironmentVariable("USER", QStringLiteral("orvex")) : user);
         return p;
     }
     if (!user.isEmpty())
