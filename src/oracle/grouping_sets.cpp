@@ -450,9 +450,6 @@ private:
 
 QString rewriteGroupingSets(const QString &sql)
 {
-    if (!sql.contains(QLatin1String("ROLLUP"), Qt::CaseInsensitive) && !sql.contains(QLatin1String("CUBE"), Qt::CaseInsensitive)
-        && !sql.contains(QLatin1String("SETS"), Qt::CaseInsensitive))
-        return sql;
     QString out = sql;
     for (int pass = 0; pass < 64; ++pass) {
         const QString next = GroupingRewriter(out).once();

@@ -121,8 +121,6 @@ private:
 
 QString rewriteRownum(const QString &sql)
 {
-    if (!sql.contains(QLatin1String("ROWNUM"), Qt::CaseInsensitive))
-        return sql;
     QString out = sql;
     // One block per pass; a statement has few.
     for (int pass = 0; pass < 64; ++pass) {

@@ -194,6 +194,28 @@ public:
         return t;
     }
 
+    // One of words stands in the statement as an unquoted name.
+    bool mentions(std::initializer_list<const char *> words) const
+    {
+        qsizetype lengths[8] = {};
+        qsizetype longest = 0;
+        int n = 0;
+        for (const char *w : words) {
+            lengths[n] = qsizetype(qstrlen(w));
+            longest = std::max(longest, lengths[n++]);
+        }
+        for (int i = 0; i < int(m_toks.size()); ++i) {
+            const Token &t = m_toks[size_t(i)];
+            if (t.kind != TokenKind::Ident || t.len > longest)
+                continue;
+            int k = 0;
+            for (const char *w : words)
+                if (t.len == lengths[k++] && kw(i, w))
+                    return true;
+        }
+        return false;
+    }
+
 private:
     static FieldType fieldType(OraType t)
     {
@@ -1296,10 +1318,12 @@ private:
                 refuse(QStringLiteral("ORA-03001: unimplemented feature"),
                            QStringLiteral("the (+) outer join outside a query's WHERE"));
         }
-        if (single && first == QLatin1String("ORDER") && after < e && kw(after, "BY"))
-            return orderBy(i, after, e, i);
-        if (single && (first == QLatin1String("OFFSET") || first == QLatin1String("FETCH")) && rowLimitAt(i, e))
-            return rowLimit(i, e, i, -1, nullptr);
+        if (single && (t.len == 5 || t.len == 6)) {
+            if (first == QLatin1String("ORDER") && after < e && kw(after, "BY"))
+                return orderBy(i, after, e, i);
+            if ((first == QLatin1String("OFFSET") || first == QLatin1String("FETCH")) && rowLimitAt(i, e))
+                return rowLimit(i, e, i, -1, nullptr);
+        }
         if (single && keywords().contains(first)) {
             i = j + 1;
             if (first == QLatin1String("CASE")) {
@@ -1673,14 +1697,27 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
     QString sql;
     try {
         sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
-        // The server groups by ROLLUP, CUBE and GROUPING SETS itself.
-        if (target == Target::Sqlite)
-            sql = rewriteGroupingSets(sql);
-        sql = rewriteRownum(sql);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }
-    return Translator(sql, oracleSql, sessionTables, schema, target).run();
+    Translator walk(sql, oracleSql, sessionTables, schema, target);
+    // The rewrites of ROLLUP/CUBE/GROUPING SETS (the server groups so itself)
+    // and of ROWNUM, only for a statement whose words ask for them: the walk's
+    // tokens tell at no cost of their own.
+    const bool grouping = target == Target::Sqlite && walk.mentions({"ROLLUP", "CUBE", "GROUPING"});
+    const bool rownum = walk.mentions({"ROWNUM"});
+    if (!grouping && !rownum)
+        return walk.run();
+    QString rewritten = sql;
+    try {
+        if (grouping)
+            rewritten = rewriteGroupingSets(rewritten);
+        if (rownum)
+            rewritten = rewriteRownum(rewritten);
+    } catch (const RewriteRefusal &r) {
+        Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
+    }
+    return Translator(rewritten, oracleSql, sessionTables, schema, target).run();
 }
 
 void registerStoredName(const QString &dottedName)
