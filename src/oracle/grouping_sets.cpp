@@ -29,16 +29,16 @@ public:
     {
         if (m_broken)
             return m_src;
+        std::vector<int> open; // the '(' around the token at hand
         for (int k = 0; k < n(); ++k) {
+            if (op(k, "("))
+                open.push_back(k);
+            else if (op(k, ")") && !open.empty())
+                open.pop_back();
             if (!kw(k, "GROUP") || !kw(nextSig(k + 1), "BY"))
                 continue;
             const int by = nextSig(k + 1);
-            int paren = -1; // the innermost '(' around the GROUP BY
-            for (int j = 0, depth = 0; j < k; ++j) {
-                (void)depth;
-                if (op(j, "(") && skip(j) > k)
-                    paren = j;
-            }
+            const int paren = open.empty() ? -1 : open.back(); // the innermost '(' around the GROUP BY
             const int b = paren + 1, e = paren < 0 ? n() : skip(paren);
             const int listEnd = clauseEnd(by + 1, e, {"HAVING", "ORDER", "UNION", "INTERSECT", "MINUS", "EXCEPT", "FETCH", "OFFSET"});
             bool special = false;
@@ -145,8 +145,8 @@ private:
                     sets.push_back(s);
                 }
             } else {
-                if (m > 12)
-                    refuse(QStringLiteral("CUBE of more than 12 items"));
+                if (m > 8)
+                    refuse(QStringLiteral("CUBE of more than 8 items"));
                 // Every combination, the fullest first.
                 for (size_t count = m + 1; count-- > 0;)
                     for (size_t mask = (size_t(1) << m); mask-- > 0;) {
@@ -341,8 +341,9 @@ private:
                     crossed.push_back(s);
                 }
             sets = crossed;
-            if (sets.size() > 4096)
-                refuse(QStringLiteral("more than 4096 grouping sets"));
+            // Each set is a query of the union, which the database caps.
+            if (sets.size() > 256)
+                refuse(QStringLiteral("more than 256 grouping sets"));
         }
         Set all;
         for (const Set &s : sets)

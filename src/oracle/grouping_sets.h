@@ -14,7 +14,7 @@ namespace oracle {
 // select item, position, alias, grouping column or GROUPING(...)). sql itself
 // when it has none. Throws RewriteRefusal (ORA-03001) for a block it cannot
 // write so: a compound one, a select list with *, an ORDER BY key of other
-// expressions.
+// expressions, more than 256 grouping sets (CUBE of more than 8).
 QString rewriteGroupingSets(const QString &sql);
 
 } // namespace oracle
