@@ -1011,6 +1011,8 @@ private:
         bool firstKey = true;
         for (auto [kb, ke] : split(by + 1, end, ",")) {
             const SortKey key = sortKey(kb, ke);
+            if (nextSig(kb, key.end) >= key.end)
+                refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("ORDER BY"));
             keyRanges.emplace_back(kb, ke);
             if (!firstKey)
                 out += QLatin1Char(',');

@@ -56,6 +56,9 @@ TEST_F(ConformanceOrdering, NullsSortLastAscendingAndFirstDescending)
         {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY NOTA NULLS FIRST, ID", {}, "2;5;8;10;1;4;9;6;3;7"},
         {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY NOTA DESC NULLS LAST, ID", {}, "3;7;6;1;4;9;10;8;2;5"},
         {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY NOTA ASC NULLS LAST, ID", {}, "8;10;1;4;9;6;3;7;2;5"},
+        {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY", {}, "ORA-00936"},
+        {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY NOTA,", {}, "ORA-00936"},
+        {"SELECT ID FROM ORVEX_VEN.NOTA ORDER BY DESC", {}, "ORA-00936"},
         // By position and by alias, as by the expression.
         {"SELECT ID, NOTA FROM ORVEX_VEN.NOTA WHERE ID < 6 ORDER BY 2, 1", {}, "1|7;4|7;3|9;2|NULL;5|NULL"},
         {"SELECT ID, NOTA N FROM ORVEX_VEN.NOTA WHERE ID < 6 ORDER BY N DESC, ID", {}, "2|NULL;5|NULL;3|9;1|7;4|7"},
