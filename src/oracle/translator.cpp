@@ -1719,6 +1719,8 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }
+    if (rewritten == sql)
+        return walk.run();
     return Translator(rewritten, oracleSql, sessionTables, schema, target).run();
 }
 
