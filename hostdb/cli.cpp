@@ -265,8 +265,10 @@ int sqlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         registerStoredCode();
         std::unique_ptr<db::Connection> conn;
         try {
-            // The session's USER is the login on both kinds, never empty.
-            const QStringList params = connectionParams(dir, user);
+            // The session's USER is the login on both kinds, never empty: a
+            // directory has none, so the process's account (from its uid, not
+            // the environment's USER, which a service or setpriv leaves empty).
+            const QStringList params = connectionParams(dir, server || !user.isEmpty() ? user : systemAccount());
             conn = server ? db::connect(QStringLiteral("ORACLE"), params) : db::sqlite::open(dir, params);
         } catch (const std::exception &e) {
             err << "orvex-hostdb: " << serverFailure(e) << "\n";

@@ -85,11 +85,13 @@ public:
         }
         const QString table = textOf(t, last + 1);
         m_alias = parts.last();
+        m_aliasName = parts.last();
         int a = nextSig(last + 1);
         if (a < fromEnd && kw(a, "AS"))
             a = nextSig(a + 1);
         if (a < fromEnd && isName(a)) {
             m_alias = text(a).toString();
+            m_aliasName = ident(a);
             a = nextSig(a + 1);
         }
         if (a < fromEnd)
@@ -182,7 +184,8 @@ public:
 private:
     const SchemaLookup &m_schema;
     const bool m_server;
-    QString m_alias;
+    QString m_alias;     // as written
+    QString m_aliasName; // as Oracle keeps it ("E" and e are the same name)
 
     // The walk for the server (see the head of the file).
     QString serverWalk(const QString &table, const QString &rootCondition, const QString &childCondition, bool pathNeeded,
@@ -294,7 +297,7 @@ private:
         while (k < e) {
             int c = k;
             if (isName(c) && op(nextSig(c + 1), ".")) {
-                if (ident(c).compare(m_alias, Qt::CaseInsensitive) != 0)
+                if (ident(c) != m_aliasName)
                     refuse(QStringLiteral("ORDER SIBLINGS BY a column of another table"));
                 c = nextSig(nextSig(c + 1) + 1);
             }
@@ -327,9 +330,12 @@ private:
             const int p = prevSig(k);
             if (op(p, ".")) {
                 const int name = prevSig(p);
-                if (!isName(name) || ident(name).compare(m_alias, Qt::CaseInsensitive) != 0)
+                if (!isName(name) || ident(name) != m_aliasName)
                     continue;
                 first = name;
+                // SCHEMA.TABLE.* of a table without an alias.
+                if (m_alias == m_aliasName && op(prevSig(name), ".") && isName(prevSig(prevSig(name))))
+                    first = prevSig(prevSig(name));
             } else if (!(kw(p, "SELECT") || op(p, ",") || kw(p, "DISTINCT") || kw(p, "UNIQUE") || kw(p, "ALL"))) {
                 continue;
             }

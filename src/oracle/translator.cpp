@@ -13,6 +13,8 @@
 #include "oracle/translator.h"
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
+#include "oracle/rownum.h"
+#include "oracle/grouping_sets.h"
 #include "oracle/functions.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
@@ -177,23 +179,11 @@ public:
                 t.columnHints.clear();
         }
         const int close = op(s, "(") ? matchParen(s, end) : end;
-        if (t.query && kw(s, "SELECT")) {
-            // ROWNUM's meaning holds as a row number or a LIMIT only on a plain query.
-            m_rownumOk = true;
-            for (int k = s + 1; k < end; ++k) {
-                if (kw(k, "ORDER") || kw(k, "GROUP") || kw(k, "UNION") || kw(k, "MINUS") || kw(k, "INTERSECT")
-                    || kw(k, "EXCEPT") || kw(k, "DISTINCT") || kw(k, "HAVING"))
-                    m_rownumOk = false;
-                k = std::max(k, m_pair[size_t(k)]);
-            }
-        }
         if (close < end && nextSig(close + 1, end) >= end)
             t.sql = QStringLiteral("SELECT * FROM (") + statement(s + 1, close)
                     + (m_pg ? QStringLiteral(") ORA_Q") : QStringLiteral(")")); // (SELECT ...)
         else
             t.sql = statement(s, end);
-        if (!m_limit.isEmpty())
-            t.sql += QStringLiteral(" LIMIT ") + m_limit;
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
@@ -202,6 +192,28 @@ public:
             if (op(k, ";"))
                 t.statementCount = 2;
         return t;
+    }
+
+    // One of words stands in the statement as an unquoted name.
+    bool mentions(std::initializer_list<const char *> words) const
+    {
+        qsizetype lengths[8] = {};
+        qsizetype longest = 0;
+        int n = 0;
+        for (const char *w : words) {
+            lengths[n] = qsizetype(qstrlen(w));
+            longest = std::max(longest, lengths[n++]);
+        }
+        for (int i = 0; i < int(m_toks.size()); ++i) {
+            const Token &t = m_toks[size_t(i)];
+            if (t.kind != TokenKind::Ident || t.len > longest)
+                continue;
+            int k = 0;
+            for (const char *w : words)
+                if (t.len == lengths[k++] && kw(i, w))
+                    return true;
+        }
+        return false;
     }
 
 private:
@@ -230,9 +242,8 @@ private:
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
-    bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
-    QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
+    std::map<int, QString> m_levelLimit; // query start -> the LIMIT its WHERE ROWNUM condition asks for
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
@@ -274,6 +285,8 @@ private:
     }
     std::vector<int> m_pair; // '(' -> its ')', CASE -> its END; -1 elsewhere
     int m_depth = 0;          // expr() calls open on the stack
+    std::vector<int> m_levelStart; // where each open expr() call started (a query's first token)
+    std::vector<int> m_levelEnd;   // and where it ends
 
     // detail (what was refused, in a few words) goes to the message only, so
     // the database text stays Oracle's for the wording lookup.
@@ -774,20 +787,83 @@ private:
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
     }
 
-    // ROWNUM (i just past it). In the select list of the statement's own query
-    // the number of the row as the rows come, before any ORDER BY; in its
-    // WHERE as a condition ANDed to the others, ROWNUM < n, <= n or = 1: the
-    // first rows that pass the other conditions (a LIMIT). Other uses would
-    // need Oracle's row-by-row meaning and are refused.
+    // What a query block [b, e) holds at its own level.
+    struct BlockShape {
+        bool query = false;     // it starts with SELECT
+        bool grouped = false;   // GROUP BY or HAVING, or an aggregate in its select list
+        bool distinct = false;  // SELECT DISTINCT or UNIQUE
+        bool ordered = false;   // ORDER BY
+        bool compound = false;  // UNION, INTERSECT, MINUS
+        bool limited = false;   // a row-limiting clause
+    };
+    BlockShape blockShape(int b, int e) const
+    {
+        BlockShape shape;
+        const int s = nextSig(b, e);
+        if (s >= e || !kw(s, "SELECT"))
+            return shape;
+        shape.query = true;
+        const int d = nextSig(s + 1, e);
+        shape.distinct = d < e && (kw(d, "DISTINCT") || kw(d, "UNIQUE"));
+        static const QSet<QString> aggregates = {
+            QStringLiteral("COUNT"), QStringLiteral("SUM"),    QStringLiteral("MIN"),      QStringLiteral("MAX"),
+            QStringLiteral("AVG"),   QStringLiteral("LISTAGG"), QStringLiteral("STDDEV"), QStringLiteral("VARIANCE"),
+        };
+        bool selectList = true;
+        for (int k = s + 1; k < e; ++k) {
+            if (op(k, "(") && m_pair[size_t(k)] > k) {
+                k = std::min(m_pair[size_t(k)], e);
+                continue;
+            }
+            if (m_toks[size_t(k)].kind != TokenKind::Ident)
+                continue;
+            if (kw(k, "FROM"))
+                selectList = false;
+            else if (kw(k, "GROUP") || kw(k, "HAVING"))
+                shape.grouped = true;
+            else if (kw(k, "ORDER"))
+                shape.ordered = true;
+            else if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT"))
+                shape.compound = true;
+            else if ((kw(k, "FETCH") || kw(k, "OFFSET")) && rowLimitAt(k, e))
+                shape.limited = true;
+            else if (selectList && aggregates.contains(upper(k))) {
+                // An aggregate, unless OVER makes it an analytic function.
+                const int open = nextSig(k + 1, e);
+                if (open < e && op(open, "(")) {
+                    const int over = nextSig(matchParen(open, e) + 1, e);
+                    if (over >= e || !kw(over, "OVER"))
+                        shape.grouped = true;
+                }
+            }
+        }
+        return shape;
+    }
+
+    // ROWNUM (i just past it). In a select list the number of the row as the
+    // rows come, before the query's own ORDER BY; in a WHERE as a condition
+    // ANDed to the others, ROWNUM < n, <= n or = 1: the first rows that pass
+    // the other conditions (a LIMIT of that query; the rewrite before the
+    // walk gave a grouped, sorted or compound one an inline view to cut).
+    // Other uses would need Oracle's row-by-row meaning and are refused.
     QString rownum(int &i, int e, Ctx &ctx)
     {
         auto unsupported = [this](const char *what) {
             refuse(QStringLiteral("ORA-03001: unimplemented feature"), QLatin1String(what));
         };
-        if (m_depth != 1 || !m_rownumOk)
-            unsupported("ROWNUM in a subquery, a grouped, sorted or compound query, or a statement that is no query");
-        if (ctx.selectList)
+        // The query ROWNUM stands in: the innermost level that is one.
+        int level = int(m_levelStart.size()) - 1;
+        while (level >= 0 && !blockShape(m_levelStart[size_t(level)], m_levelEnd[size_t(level)]).query)
+            --level;
+        if (level < 0)
+            unsupported("ROWNUM in a statement that is no query");
+        const int qb = m_levelStart[size_t(level)];
+        const BlockShape shape = blockShape(qb, m_levelEnd[size_t(level)]);
+        if (ctx.selectList) {
+            if (shape.grouped || shape.distinct)
+                unsupported("ROWNUM in the select list of a grouped or DISTINCT query");
             return QStringLiteral("ROW_NUMBER() OVER ()");
+        }
         const int before = [&] {
             int k = i - 2;
             while (k >= 0 && !significant(k))
@@ -795,17 +871,32 @@ private:
             return k;
         }();
         const int cmp = nextSig(i, e);
-        const int value = cmp < e ? nextSig(cmp + 1, e) : e;
+        int value = cmp < e ? nextSig(cmp + 1, e) : e;
+        // A signed number: ROWNUM <= -1.
+        const int sign = value < e && isSign(value) && nextSig(value + 1, e) < e
+                                 && m_toks[size_t(nextSig(value + 1, e))].kind == TokenKind::Number
+                             ? value
+                             : -1;
+        if (sign >= 0)
+            value = nextSig(value + 1, e);
         const int next = value < e ? nextSig(value + 1, e) : e;
         if (before < 0 || !(kw(before, "WHERE") || kw(before, "AND")) || value >= e
             || !(m_toks[value].kind == TokenKind::Number || m_toks[value].kind == TokenKind::Param)
             || !(next >= e || kw(next, "AND")) || !(op(cmp, "<") || op(cmp, "<=") || op(cmp, "=")))
             unsupported("ROWNUM other than ANDed as ROWNUM < n, ROWNUM <= n or ROWNUM = 1");
-        const QString v = text(value).toString();
+        if (size_t(level) + 1 != m_levelStart.size() || shape.grouped || shape.distinct || shape.ordered || shape.compound
+            || shape.limited || m_levelLimit.count(qb))
+            unsupported("ROWNUM in the WHERE of a join that is grouped, sorted or compound");
+        const QString v = (sign >= 0 ? text(sign).toString() : QString()) + text(value).toString();
+        // ROWNUM <= 2.5 keeps 2 rows, ROWNUM < 2.5 also 2, ROWNUM < 0 or
+        // <= NULL none (a negative LIMIT would be no limit at all).
+        const QString rows = op(cmp, "<=") ? (m_pg ? QStringLiteral("FLOOR(CAST(%1 AS numeric))") : QStringLiteral("ORA_FLOOR(%1)"))
+                                           : (m_pg ? QStringLiteral("CEIL(CAST(%1 AS numeric)) - 1") : QStringLiteral("ORA_CEIL(%1) - 1"));
         if (op(cmp, "="))
-            m_limit = v == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+            m_levelLimit[qb] = v == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
         else
-            m_limit = op(cmp, "<") ? QStringLiteral("(%1) - 1").arg(v) : v;
+            m_levelLimit[qb] = QStringLiteral("(CASE WHEN %1 > 0 THEN CAST(%1 AS %2) ELSE 0 END)")
+                                   .arg(rows.arg(v), m_pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"));
         i = value + 1;
         return QStringLiteral("1 = 1");
     }
@@ -847,31 +938,294 @@ private:
         const int by = order < close ? nextSig(order + 1, close) : close;
         if (order >= close || !kw(order, "ORDER") || by >= close || !kw(by, "BY"))
             refuse(QStringLiteral("ORA-00924: missing BY keyword"), QStringLiteral("LISTAGG ... WITHIN GROUP (ORDER BY ...)"));
-        // Each key, ASC or DESC.
+        // Each key, ASC or DESC, NULLS FIRST or LAST.
         QString keys;
         for (auto [kb, ke] : split(by + 1, close, ",")) {
-            int last = ke - 1;
-            while (last >= kb && !significant(last))
-                --last;
-            bool descending = false;
-            if (last >= kb && (kw(last, "DESC") || kw(last, "ASC"))) {
-                descending = kw(last, "DESC");
-                ke = last;
-            } else if (last >= kb && (kw(last, "FIRST") || kw(last, "LAST"))) {
-                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("LISTAGG ordered with NULLS FIRST or LAST"));
-            }
-            if (nextSig(kb, ke) >= ke)
+            const SortKey key = sortKey(kb, ke);
+            if (nextSig(kb, key.end) >= key.end)
                 refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("LISTAGG ... ORDER BY"));
+            const bool nullsFirst = key.nulls == SortKey::First || (key.nulls == SortKey::Default && key.descending);
             if (m_pg)
-                keys += (keys.isEmpty() ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) + expr(kb, ke).trimmed()
-                        + (descending ? QStringLiteral(" DESC NULLS FIRST") : QStringLiteral(" ASC NULLS LAST"));
+                keys += (keys.isEmpty() ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) + expr(kb, key.end).trimmed()
+                        + (key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+                        + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
             else
-                keys += QStringLiteral(", ") + expr(kb, ke).trimmed() + (descending ? QStringLiteral(", 1") : QStringLiteral(", 0"));
+                keys += QStringLiteral(", ") + expr(kb, key.end).trimmed()
+                        + QStringLiteral(", %1").arg((key.descending ? 1 : 0) + (nullsFirst != key.descending ? 2 : 0));
         }
         i = close < e ? close + 1 : e;
         if (m_pg)
             return QStringLiteral("ORA_LISTAGG_CHECK(STRING_AGG(CAST(%1 AS text), COALESCE(%2, '')%3))").arg(a[0], separator, keys);
         return QStringLiteral("ORA_LISTAGG(%1, %2%3)").arg(a[0], separator, keys);
+    }
+
+    // A sort key [b, e): its expression ends at end, before ASC/DESC and
+    // NULLS FIRST/LAST.
+    struct SortKey {
+        enum Nulls { Default, First, Last };
+        int end;
+        bool descending = false;
+        bool written = false; // ASC or DESC was written
+        Nulls nulls = Default;
+    };
+    SortKey sortKey(int b, int e) const
+    {
+        auto lastSig = [&](int before) {
+            int k = before - 1;
+            while (k >= b && !significant(k))
+                --k;
+            return k;
+        };
+        SortKey key{e};
+        int last = lastSig(e);
+        if (last >= b && (kw(last, "FIRST") || kw(last, "LAST"))) {
+            const int nulls = lastSig(last);
+            if (nulls >= b && kw(nulls, "NULLS")) {
+                key.nulls = kw(last, "FIRST") ? SortKey::First : SortKey::Last;
+                key.end = nulls;
+                last = lastSig(nulls);
+            }
+        }
+        if (last >= b && (kw(last, "ASC") || kw(last, "DESC"))) {
+            key.descending = kw(last, "DESC");
+            key.written = true;
+            key.end = last;
+        }
+        return key;
+    }
+
+    // The first token at or after k (up to e, outside parentheses) that ends
+    // an ORDER BY clause: a row-limiting clause, a window frame, FOR UPDATE.
+    int orderByEnd(int k, int e) const
+    {
+        for (; k < e; ++k) {
+            if (m_pair[size_t(k)] > k && op(k, "(")) {
+                k = m_pair[size_t(k)];
+                continue;
+            }
+            if (op(k, ";") || kw(k, "ROWS") || kw(k, "RANGE") || kw(k, "GROUPS") || kw(k, "FOR") || kw(k, "LIMIT")
+                || ((kw(k, "OFFSET") || kw(k, "FETCH")) && rowLimitAt(k, e)))
+                break;
+        }
+        return k;
+    }
+
+    // ORDER BY at order (by: its BY); i moves past the clause and any
+    // row-limiting clause after it. The embedded database sorts NULLs first
+    // ascending; Oracle sorts them last ascending and first descending, so each
+    // key without NULLS FIRST/LAST gets Oracle's. The server's default is Oracle's.
+    QString orderBy(int order, int by, int e, int &i)
+    {
+        const int end = orderByEnd(by + 1, e);
+        QString out = QStringLiteral("ORDER BY");
+        std::vector<std::pair<int, int>> keyRanges;
+        bool firstKey = true;
+        for (auto [kb, ke] : split(by + 1, end, ",")) {
+            const SortKey key = sortKey(kb, ke);
+            if (nextSig(kb, key.end) >= key.end)
+                refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("ORDER BY"));
+            keyRanges.emplace_back(kb, ke);
+            if (!firstKey)
+                out += QLatin1Char(',');
+            firstKey = false;
+            // The spacing before the key as written.
+            out += expr(kb, key.end).trimmed().prepend(QLatin1Char(' '));
+            if (key.written)
+                out += key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+            if (key.nulls != SortKey::Default)
+                out += key.nulls == SortKey::First ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            else if (!m_pg)
+                out += key.descending ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        }
+        i = end;
+        const int next = nextSig(end, e);
+        if (next < e && (kw(next, "OFFSET") || kw(next, "FETCH")) && rowLimitAt(next, e))
+            return out + QLatin1Char(' ') + rowLimit(next, e, i, order, &keyRanges);
+        return out + QLatin1Char(' ');
+    }
+
+    // OFFSET or FETCH at k starts Oracle's row-limiting clause.
+    bool rowLimitAt(int k, int e) const
+    {
+        const int n = nextSig(k + 1, e);
+        if (n >= e)
+            return false;
+        if (kw(k, "FETCH"))
+            return kw(n, "FIRST") || kw(n, "NEXT");
+        return kw(k, "OFFSET");
+    }
+
+    // The select item of [b, e) without its alias, and the alias (upper-cased
+    // unless quoted; empty when none).
+    std::pair<int, QString> selectItem(int b, int e) const
+    {
+        int last = e - 1;
+        while (last >= b && !significant(last))
+            --last;
+        if (last < b || !(m_toks[last].kind == TokenKind::Ident || m_toks[last].kind == TokenKind::QuotedIdent)
+            || (m_toks[last].kind == TokenKind::Ident && keywords().contains(upper(last))))
+            return {e, QString()};
+        int before = last - 1;
+        while (before >= b && !significant(before))
+            --before;
+        if (before < b || op(before, "."))
+            return {e, QString()};
+        const bool as = kw(before, "AS");
+        if (!as && m_toks[before].kind == TokenKind::Op && !op(before, ")"))
+            return {e, QString()};
+        return {as ? before : last, identValue(last)};
+    }
+
+    // OFFSET n ROWS and/or FETCH FIRST|NEXT [n [PERCENT]] ROWS ONLY|WITH TIES
+    // at k; i moves past it. order is the query's ORDER token (-1: none) and
+    // keys its sort keys. Oracle truncates a fraction, takes a negative offset
+    // as 0, a negative count as 0 rows, and no rows for a NULL; PERCENT is of
+    // all the query's rows, rounded up; WITH TIES adds the rows that sort equal
+    // to the last one (without ORDER BY, none).
+    QString rowLimit(int k, int e, int &i, int order, const std::vector<std::pair<int, int>> *keys)
+    {
+        auto bad = [this](const char *what) {
+            refuse(QStringLiteral("ORA-00933: SQL command not properly ended"), QLatin1String(what));
+        };
+        auto until = [&](int from, std::initializer_list<const char *> words) {
+            for (int j = from; j < e; ++j) {
+                if (op(j, "(") && m_pair[size_t(j)] > j) {
+                    j = m_pair[size_t(j)];
+                    continue;
+                }
+                for (const char *w : words)
+                    if (kw(j, w))
+                        return j;
+            }
+            return e;
+        };
+        const int clauseStart = k;
+        QString offset, count, percent;
+        bool ties = false;
+        if (kw(k, "OFFSET")) {
+            const int rows = until(k + 1, {"ROW", "ROWS"});
+            if (rows >= e || nextSig(k + 1, rows) >= rows)
+                bad("OFFSET n ROWS");
+            offset = expr(k + 1, rows).trimmed();
+            k = nextSig(rows + 1, e);
+        }
+        if (k < e && kw(k, "FETCH")) {
+            const int first = nextSig(k + 1, e);
+            if (first >= e || !(kw(first, "FIRST") || kw(first, "NEXT")))
+                bad("FETCH FIRST n ROWS ONLY");
+            const int rows = until(first + 1, {"ROW", "ROWS", "PERCENT"});
+            if (rows >= e)
+                bad("FETCH FIRST n ROWS ONLY");
+            count = nextSig(first + 1, rows) < rows ? expr(first + 1, rows).trimmed() : QStringLiteral("1");
+            int w = rows;
+            if (kw(rows, "PERCENT")) {
+                percent = count;
+                w = nextSig(rows + 1, e);
+                if (w >= e || !(kw(w, "ROW") || kw(w, "ROWS")))
+                    bad("FETCH FIRST n PERCENT ROWS ONLY");
+            }
+            const int how = nextSig(w + 1, e);
+            if (how < e && kw(how, "ONLY")) {
+                k = how + 1;
+            } else if (how < e && kw(how, "WITH") && nextSig(how + 1, e) < e && kw(nextSig(how + 1, e), "TIES")) {
+                ties = order >= 0;
+                k = nextSig(how + 1, e) + 1;
+            } else {
+                bad("FETCH FIRST n ROWS ONLY or WITH TIES");
+            }
+        }
+        i = k;
+        const int levelStart = m_levelStart.empty() ? 0 : m_levelStart.back();
+        // The query the clause limits, without its ORDER BY.
+        const int blockEnd = order >= 0 ? order : clauseStart;
+        // The offset as a whole number of rows, 0 for a negative one; NULL
+        // when it is NULL (no rows).
+        const QString off = offset.isEmpty() ? QStringLiteral("0")
+                                             : m_pg ? QStringLiteral("GREATEST(0, TRUNC(CAST(%1 AS numeric)))").arg(offset)
+                                                    : QStringLiteral("(CASE WHEN CAST(%1 AS INTEGER) < 0 THEN 0 ELSE CAST(%1 AS INTEGER) END)").arg(offset);
+        const QString offsetNull = offset.isEmpty() ? QString() : QStringLiteral("(%1) IS NULL").arg(offset);
+        // The number of rows asked for: whole rows, or PERCENT of all the rows rounded up.
+        QString n;
+        if (!percent.isEmpty()) {
+            const QString all = expr(levelStart, blockEnd).trimmed();
+            n = m_pg ? QStringLiteral("(SELECT CEIL(COUNT(*) * CAST(%1 AS numeric) / 100) FROM (%2) ORA_P)").arg(percent, all)
+                     : QStringLiteral("(SELECT CAST(ORA_CEIL(ORA_DIV(ORA_MUL(COUNT(*), %1), ORA_DIVISOR(100))) AS INTEGER) FROM (%2))")
+                           .arg(percent, all);
+        } else if (!count.isEmpty()) {
+            n = m_pg ? QStringLiteral("TRUNC(CAST(%1 AS numeric))").arg(count) : QStringLiteral("CAST(%1 AS INTEGER)").arg(count);
+        }
+        if (m_pg) {
+            QString out;
+            if (!offset.isEmpty())
+                out += QStringLiteral("OFFSET COALESCE(%1, 0) ROWS ").arg(off);
+            if (!n.isEmpty() || !offsetNull.isEmpty()) {
+                QString rows = n.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("GREATEST(0, COALESCE(%1, 0))").arg(n);
+                if (!offsetNull.isEmpty())
+                    rows = QStringLiteral("CASE WHEN %1 THEN 0 ELSE %2 END").arg(offsetNull, rows);
+                if (n.isEmpty())
+                    rows = QStringLiteral("CASE WHEN %1 THEN 0 END").arg(offsetNull);
+                out += QStringLiteral("FETCH FIRST (%1) ROWS %2 ").arg(rows, ties ? QStringLiteral("WITH TIES") : QStringLiteral("ONLY"));
+            }
+            return out;
+        }
+        // The embedded database has LIMIT and OFFSET only. WITH TIES: as many
+        // rows as rank within offset + n, counted over the query's own rows
+        // (RANK() by the same keys), less the offset.
+        QString limit = n.isEmpty() ? QStringLiteral("-1") : QStringLiteral("IFNULL(%1, 0)").arg(n);
+        if (ties) {
+            const int select = nextSig(levelStart, e);
+            int from = -1;
+            for (int j = select + 1; j < order; ++j) {
+                if (op(j, "(") && m_pair[size_t(j)] > j) {
+                    j = m_pair[size_t(j)];
+                    continue;
+                }
+                if (kw(j, "UNION") || kw(j, "INTERSECT") || kw(j, "MINUS") || kw(j, "EXCEPT") || kw(j, "DISTINCT")
+                    || kw(j, "UNIQUE"))
+                    refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                           QStringLiteral("FETCH ... WITH TIES on a compound or DISTINCT query"));
+                if (from < 0 && kw(j, "FROM"))
+                    from = j;
+            }
+            if (select >= e || !kw(select, "SELECT") || from < 0)
+                refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("FETCH ... WITH TIES here"));
+            const auto items = split(select + 1, from, ",");
+            QString rankKeys;
+            for (auto [kb, ke] : *keys) {
+                const SortKey key = sortKey(kb, ke);
+                int xb = kb, xe = key.end;
+                const int only = nextSig(kb, key.end);
+                const bool single = only < key.end && nextSig(only + 1, key.end) >= key.end;
+                // A key by position or by alias sorts by that item's expression.
+                if (single && m_toks[only].kind == TokenKind::Number) {
+                    const int pos = text(only).toInt();
+                    if (pos < 1 || pos > int(items.size()))
+                        refuse(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
+                    xb = items[size_t(pos - 1)].first;
+                    xe = selectItem(items[size_t(pos - 1)].first, items[size_t(pos - 1)].second).first;
+                } else if (single && (m_toks[only].kind == TokenKind::Ident || m_toks[only].kind == TokenKind::QuotedIdent)) {
+                    for (auto [ib, ie] : items) {
+                        const auto [itemEnd, alias] = selectItem(ib, ie);
+                        if (!alias.isEmpty() && alias == identValue(only)) {
+                            xb = ib;
+                            xe = itemEnd;
+                            break;
+                        }
+                    }
+                }
+                const bool nullsFirst = key.nulls == SortKey::First || (key.nulls == SortKey::Default && key.descending);
+                rankKeys += (rankKeys.isEmpty() ? QString() : QStringLiteral(", ")) + expr(xb, xe).trimmed()
+                            + (key.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+                            + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+            }
+            limit = QStringLiteral("(SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS ORA_RK %2) WHERE ORA_RK <= %3 + %4) - %3")
+                        .arg(rankKeys, expr(from, order).trimmed(), off, limit);
+        }
+        if (!n.isEmpty())
+            limit = QStringLiteral("(CASE WHEN %1 < 0 THEN 0 ELSE %1 END)").arg(limit);
+        if (!offsetNull.isEmpty())
+            limit = QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(offsetNull, limit);
+        return QStringLiteral("LIMIT %1 OFFSET %2 ").arg(limit, offset.isEmpty() ? QStringLiteral("0") : QStringLiteral("IFNULL(%1, 0)").arg(off));
     }
 
     // One unit at significant token i: a primary (operand) or a keyword/operator.
@@ -976,6 +1330,12 @@ private:
             if (plus < int(m_toks.size()) && op(plus, "+") && m_pair[size_t(after)] == nextSig(plus + 1, int(m_toks.size())))
                 refuse(QStringLiteral("ORA-03001: unimplemented feature"),
                            QStringLiteral("the (+) outer join outside a query's WHERE"));
+        }
+        if (single && (t.len == 5 || t.len == 6)) {
+            if (first == QLatin1String("ORDER") && after < e && kw(after, "BY"))
+                return orderBy(i, after, e, i);
+            if ((first == QLatin1String("OFFSET") || first == QLatin1String("FETCH")) && rowLimitAt(i, e))
+                return rowLimit(i, e, i, -1, nullptr);
         }
         if (single && keywords().contains(first)) {
             i = j + 1;
@@ -1184,9 +1544,21 @@ private:
         // pairUp bounds the nesting; this bounds the recursion whatever path it takes.
         struct Level {
             int &d;
-            explicit Level(int &depth) : d(depth) { ++d; }
-            ~Level() { --d; }
-        } level(m_depth);
+            std::vector<int> &starts;
+            std::vector<int> &ends;
+            Level(int &depth, std::vector<int> &s, std::vector<int> &en, int b, int e) : d(depth), starts(s), ends(en)
+            {
+                ++d;
+                starts.push_back(b);
+                ends.push_back(e);
+            }
+            ~Level()
+            {
+                --d;
+                starts.pop_back();
+                ends.pop_back();
+            }
+        } level(m_depth, m_levelStart, m_levelEnd, b, e);
         if (m_depth > 2 * kMaxNesting + 8)
             tooDeep();
         QString out;
@@ -1317,6 +1689,15 @@ private:
             }
             termOpen = false;
         }
+        if (!m_levelLimit.empty()) {
+            const auto limit = m_levelLimit.find(b);
+            if (limit != m_levelLimit.end()) {
+                // OFFSET 0 keeps the embedded database from merging the query
+                // into an outer one, which drops the order of a view it reads.
+                out += QStringLiteral(" LIMIT ") + limit->second + (m_pg ? QString() : QStringLiteral(" OFFSET 0"));
+                m_levelLimit.erase(limit);
+            }
+        }
         return out;
     }
 };
@@ -1332,7 +1713,26 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }
-    return Translator(sql, oracleSql, sessionTables, schema, target).run();
+    Translator walk(sql, oracleSql, sessionTables, schema, target);
+    // The rewrites of ROLLUP/CUBE/GROUPING SETS (the server groups so itself)
+    // and of ROWNUM, only for a statement whose words ask for them: the walk's
+    // tokens tell at no cost of their own.
+    const bool grouping = target == Target::Sqlite && walk.mentions({"ROLLUP", "CUBE", "GROUPING"});
+    const bool rownum = walk.mentions({"ROWNUM"});
+    if (!grouping && !rownum)
+        return walk.run();
+    QString rewritten = sql;
+    try {
+        if (grouping)
+            rewritten = rewriteGroupingSets(rewritten);
+        if (rownum)
+            rewritten = rewriteRownum(rewritten);
+    } catch (const RewriteRefusal &r) {
+        Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
+    }
+    if (rewritten == sql)
+        return walk.run();
+    return Translator(rewritten, oracleSql, sessionTables, schema, target).run();
 }
 
 void registerStoredName(const QString &dottedName)

@@ -2,6 +2,7 @@
 #include "support.h"
 
 #include "hostdb/cli.h"
+#include "hostdb/hostdb.h"
 
 #include <QTemporaryDir>
 
@@ -137,14 +138,19 @@ TEST(HostDbCli, SqlPrintsAHeaderAndTabSeparatedRows)
     r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select razao_social from orvex_fis.empresa where 1 = 0")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("RAZAO_SOCIAL\n"));
-    // USER is the login, as the other programs make it, never empty.
+    // USER is the process's login upper-cased, as the other programs make it:
+    // never empty, and not whatever the environment's USER says.
     const bool hadLogin = qEnvironmentVariableIsSet("USER");
     const QByteArray login = qgetenv("USER");
-    qputenv("USER", "jsilva");
-    r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select user from dual")});
+    const char *environments[] = {nullptr, "", "jsilva"};
+    for (const char *env : environments) {
+        SCOPED_TRACE(env ? env : "(unset)");
+        env ? qputenv("USER", env) : qunsetenv("USER");
+        r = runCli({QStringLiteral("sql"), host.dir(), QStringLiteral("select user from dual")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("USER\n") + hostdb::systemAccount() + QLatin1Char('\n'));
+    }
     hadLogin ? qputenv("USER", login) : qunsetenv("USER");
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("USER\nJSILVA\n"));
 }
 
 TEST(HostDbCli, BadInputGivesOneErrorAndChangesNothing)

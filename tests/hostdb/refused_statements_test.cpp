@@ -92,7 +92,7 @@ TEST(HostDbRefusedStatements, NotOracleOrNotWholeIsAnErrorAndChangesNothing)
         {QStringLiteral("select uf from orvex_fis.empresa where uf glob 'R*'"), "ORA-00920: invalid relational operator"},
         {QStringLiteral("select uf from orvex_fis.empresa where uf == 'RS'"), "ORA-00936: missing expression"},
         {QStringLiteral("select uf from orvex_fis.empresa where rownum > 1"), "ORA-03001: unimplemented feature"},
-        {QStringLiteral("select uf from orvex_fis.empresa where rownum <= 2 order by uf"), "ORA-03001: unimplemented feature"},
+        {QStringLiteral("select uf from orvex_fis.empresa where rownum <= 2 or uf = 'SC'"), "ORA-03001: unimplemented feature"},
         {QStringLiteral("select e.uf from orvex_fis.empresa e, orvex_mat.almoxarifado a"
                         " where a.codigo_empresa(+) = e.codigo_empresa or e.uf = 'SC'"),
          "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"},

@@ -153,6 +153,32 @@ TEST_F(WordSearchLookupTest, OrderingCyclesByTheClickedTitle)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// A column holding NULLs orders as Oracle orders it: its NULLs last when
+// ascending and first when descending (the embedded database has them the
+// other way round by default).
+TEST_F(WordSearchLookupTest, TitleOrderingPutsNullsWhereOracleDoes)
+{
+    for (int codigo : {9, 10})
+        host->exec(QStringLiteral("INSERT INTO ORVEX_VEN.ITEM_LK VALUES (?1, NULL, 1)"), {db::Value::fromInteger(codigo)});
+    TF_PesquisaGlobal d;
+    d.query().setSql({QStringLiteral("select codigo, descricao from orvex_ven.item_lk")});
+    std::vector<QStringList> after;
+    whileOpen(&d, [&] {
+        for (int click = 0; click < 2; ++click) {
+            d.dispatch([&] { d.DBGrid1TitleClick(1); });
+            after.push_back(column(d, 1));
+        }
+    });
+    d.Open();
+    ASSERT_EQ(after.size(), 2u);
+    const QStringList nulls{QString(), QString()};
+    EXPECT_EQ(after[0].mid(0, 1), QStringList{"Alcatra"});
+    EXPECT_EQ(after[0].mid(8), nulls);
+    EXPECT_EQ(after[1].mid(0, 2), nulls);
+    EXPECT_EQ(after[1].mid(2, 1), QStringList{"Picanha argentina"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(WordSearchLookupTest, AFailedOrderingBringsTheOldStatementBack)
 {
     TF_PesquisaGlobal d;

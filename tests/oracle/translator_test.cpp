@@ -142,6 +142,34 @@ TEST(OracleTranslator, NestingAndUnfinishedExpressionsEndWithAnOracleError)
     }
 }
 
+// Each sort key without NULLS FIRST/LAST gets Oracle's on the embedded
+// database (NULLs last ascending, first descending), up to a window frame or a
+// row-limiting clause; the server's default is Oracle's, so its text keeps the
+// keys as written (and its indexes in use).
+TEST(OracleTranslator, SortKeysTakeOraclesNullOrder)
+{
+    const struct {
+        const char *oracle;
+        const char *sqlite;
+        const char *server;
+    } cases[] = {
+        {"select a from t order by a, b desc", "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST",
+         "SELECT A FROM T ORDER BY A, B DESC"},
+        {"select a from t order by 1 asc nulls first, b desc nulls last",
+         "SELECT A FROM T ORDER BY 1 ASC NULLS FIRST, B DESC NULLS LAST",
+         "SELECT A FROM T ORDER BY 1 ASC NULLS FIRST, B DESC NULLS LAST"},
+        {"select max(a) over (partition by b order by c rows between unbounded preceding and current row) m from t",
+         "SELECT MAX(A) OVER (PARTITION BY B ORDER BY C NULLS LAST ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) M FROM T",
+         "SELECT MAX(A) OVER (PARTITION BY B ORDER BY C ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) M FROM T"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.oracle);
+        EXPECT_EQ(oracle::translate(QString::fromUtf8(c.oracle)).sql.toStdString(), c.sqlite);
+        EXPECT_EQ(oracle::translate(QString::fromUtf8(c.oracle), nullptr, {}, oracle::Target::Postgres).sql.toStdString(),
+                  c.server);
+    }
+}
+
 TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
 {
     const oracle::SessionTables tables{QStringLiteral("ORVEX.ORVEX_SESSION")};
@@ -150,7 +178,7 @@ TEST(OracleTranslator, SessionTablesNameTheConnectionsOwnCopy)
         const char *sqlite;
     } cases[] = {
         {"delete orvex.orvex_session where name like '*BDE*%'", "DELETE FROM temp.ORVEX_SESSION WHERE NAME LIKE '*BDE*%'"},
-        {"select * from Orvex.\"ORVEX_SESSION\" s order by n_value", "SELECT * FROM temp.\"ORVEX_SESSION\" S ORDER BY N_VALUE"},
+        {"select * from Orvex.\"ORVEX_SESSION\" s order by n_value", "SELECT * FROM temp.\"ORVEX_SESSION\" S ORDER BY N_VALUE NULLS LAST"},
         {"insert into orvex.orvex_session (name) values ('a')", "INSERT INTO temp.ORVEX_SESSION (NAME) VALUES ('a')"},
         {"select orvex.orvex_session.name from orvex.orvex_session", "SELECT temp.ORVEX_SESSION.NAME FROM temp.ORVEX_SESSION"},
         {"select * from orvex_fis.orvex_session", "SELECT * FROM ORVEX_FIS.ORVEX_SESSION"},

@@ -137,7 +137,7 @@ TEST_F(DialectCases, EveryStatementGivesTheSameOnBothBackends)
         {"SELECT ID FROM ORVEX_VEN.ITEM ORDER ID", {}, "ORA-00933", nullptr},
         {"SELECT (ID FROM ORVEX_VEN.ITEM", {}, "ORA-00907", nullptr},
         {"SELECT 'abc FROM DUAL", {}, "ORA-01756", nullptr},
-        {"SELECT ROWNUM FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "ORA-03001", nullptr},
+        {"SELECT ROWNUM FROM ORVEX_VEN.ITEM ORDER BY ID", {}, "1;2;3;4", nullptr}, // numbered before the sort
         // Oracle's limits: NUMBER's range, DATE's years, a VARCHAR2's 4000 bytes.
         {"SELECT 1e308 * 10 FROM DUAL", {}, "ORA-01426", nullptr},
         {"SELECT 1e100 * 1e100 FROM DUAL", {}, "ORA-01426", nullptr},

@@ -56,10 +56,13 @@ void oraGreatest(sqlite3_context *ctx, int argc, sqlite3_value **argv) { greates
 void oraLeast(sqlite3_context *ctx, int argc, sqlite3_value **argv) { greatestOrLeast(ctx, argc, argv, false); }
 
 // LISTAGG(value, separator) WITHIN GROUP (ORDER BY key [DESC], ...) as an
-// aggregate: ORA_LISTAGG(value, separator, key1, descending1, key2, ...).
+// aggregate: ORA_LISTAGG(value, separator, key1, order1, key2, ...), where an
+// order is 0 for ASC and 1 for DESC, plus 2 where the NULLs go to the other
+// end than Oracle's default (ASC NULLS FIRST, DESC NULLS LAST).
 struct ListAggState {
     std::vector<std::pair<std::vector<QVariant>, QString>> items; // sort keys, value
     std::vector<bool> descending;                                 // per key
+    std::vector<bool> nullsFirst;                                 // per key
     QString separator;
     qint64 bytes = 0; // of the result so far
 };
@@ -89,8 +92,12 @@ void listAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!agg->state) {
         agg->state = new ListAggState;
         agg->state->separator = argc > 1 ? qtext(argv[1]) : QString();
-        for (int k = 2; k + 1 < argc; k += 2)
-            agg->state->descending.push_back(sqlite3_value_int(argv[k + 1]) != 0);
+        for (int k = 2; k + 1 < argc; k += 2) {
+            const int order = sqlite3_value_int(argv[k + 1]);
+            const bool desc = (order & 1) != 0;
+            agg->state->descending.push_back(desc);
+            agg->state->nullsFirst.push_back(desc != ((order & 2) != 0));
+        }
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return; // NULL values are left out
@@ -119,17 +126,23 @@ void listAggFinal(sqlite3_context *ctx)
     }
     std::unique_ptr<ListAggState> state(agg->state);
     agg->state = nullptr;
-    // NULL keys sort last ascending, first descending, as Oracle's do.
+    // NULL keys sort last ascending, first descending, as Oracle's do,
+    // unless NULLS FIRST or LAST says otherwise.
     auto less = [](const QVariant &a, const QVariant &b) {
-        if (!a.isValid() || !b.isValid())
-            return a.isValid() && !b.isValid();
         if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
             return a.toDouble() < b.toDouble();
         return a.toString() < b.toString();
     };
     const std::vector<bool> &desc = state->descending;
+    const std::vector<bool> &nullsFirst = state->nullsFirst;
     std::stable_sort(state->items.begin(), state->items.end(), [&](const auto &x, const auto &y) {
         for (size_t k = 0; k < desc.size(); ++k) {
+            const bool xNull = !x.first[k].isValid(), yNull = !y.first[k].isValid();
+            if (xNull || yNull) {
+                if (xNull == yNull)
+                    continue;
+                return xNull == nullsFirst[k];
+            }
             const QVariant &a = desc[k] ? y.first[k] : x.first[k];
             const QVariant &b = desc[k] ? x.first[k] : y.first[k];
             if (less(a, b))
