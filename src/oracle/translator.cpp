@@ -14,10 +14,12 @@
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
 #include "oracle/functions.h"
+#include "oracle/literals.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -231,6 +233,7 @@ private:
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
     bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
+    bool m_monthIntervals = false;     // an INTERVAL of years or months was written (see arithmetic)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
 
@@ -731,12 +734,218 @@ private:
             return QStringLiteral("%1(%2, %3)").arg(m_pg ? QStringLiteral("COALESCE") : QStringLiteral("IFNULL"), a[0], a[1]);
         if (name == QLatin1String("NVL2") && a.size() == 3)
             return QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0], a[1], a[2]);
+        if (textCalls().contains(name))
+            return textCall(name, a);
         const QString joined = a.join(QStringLiteral(", "));
         if (m_pg)
             return serverFunction(name, a, joined);
         if (oracleFunctions().contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // The text built-ins whose rendering differs by more than a prefix.
+    static const QSet<QString> &textCalls()
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("REGEXP_LIKE"), QStringLiteral("REGEXP_SUBSTR"), QStringLiteral("REGEXP_INSTR"),
+            QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_COUNT"), QStringLiteral("CONCAT"),
+            QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("ASCII"), QStringLiteral("CHR"),
+            QStringLiteral("SYS_CONTEXT"),
+        };
+        return names;
+    }
+
+    // On the server a text argument that may be a number or a date is made
+    // text as Oracle converts it (ORA_TO_CHAR of text is the text).
+    QString asText(const QString &arg) const { return m_pg ? QStringLiteral("ORA_TO_CHAR(%1)").arg(arg) : arg; }
+
+    QString textCall(const QString &name, QStringList a)
+    {
+        static const std::map<QString, std::pair<int, int>> arity = {
+            {QStringLiteral("REGEXP_LIKE"), {2, 3}},   {QStringLiteral("REGEXP_SUBSTR"), {2, 6}},
+            {QStringLiteral("REGEXP_INSTR"), {2, 7}},  {QStringLiteral("REGEXP_REPLACE"), {2, 6}},
+            {QStringLiteral("REGEXP_COUNT"), {2, 4}},  {QStringLiteral("CONCAT"), {2, 2}},
+            {QStringLiteral("LTRIM"), {1, 2}},         {QStringLiteral("RTRIM"), {1, 2}},
+            {QStringLiteral("ASCII"), {1, 1}},         {QStringLiteral("CHR"), {1, 1}},
+            {QStringLiteral("SYS_CONTEXT"), {2, 3}},
+        };
+        const auto [least, most] = arity.at(name);
+        if (a.size() < least || a.size() > most)
+            refuse(QStringLiteral("ORA-00909: invalid number of arguments"), name);
+        if (name == QLatin1String("SYS_CONTEXT"))
+            return sysContext(a);
+        if (name == QLatin1String("CONCAT"))
+            return m_pg ? QStringLiteral("NULLIF(CONCAT(%1, %2), '')").arg(asText(a[0]), asText(a[1]))
+                        : QStringLiteral("ORA_CONCAT(%1, %2)").arg(a[0], a[1]);
+        if (name == QLatin1String("LTRIM") || name == QLatin1String("RTRIM")) {
+            const QString set = a.size() > 1 ? a[1] : QStringLiteral("' '");
+            if (m_pg)
+                return QStringLiteral("NULLIF(%1(%2, %3), '')").arg(name, asText(a[0]), asText(set));
+            return QStringLiteral("ORA_TRIM('%1', %2, %3)").arg(name == QLatin1String("LTRIM") ? QStringLiteral("L") : QStringLiteral("T"), set, a[0]);
+        }
+        if (name != QLatin1String("CHR"))
+            a[0] = asText(a[0]);
+        return QStringLiteral("ORA_") + name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    // A string literal's value (token k), quotes undone.
+    QString stringValue(int k) const
+    {
+        return text(k).mid(1, text(k).size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+    }
+
+    // SYS_CONTEXT('USERENV', parameter): what Oracle answers for the session.
+    // The user, the schema (Oracle's default, the user's own) and the NLS
+    // settings are the session's; the terminal and host are this machine's,
+    // where the client runs; another namespace holds no values here.
+    QString sysContext(const QStringList &a)
+    {
+        auto literal = [](const QString &x) -> QString {
+            if (x.size() < 2 || !x.startsWith(QLatin1Char('\'')) || !x.endsWith(QLatin1Char('\'')))
+                return {};
+            return x.mid(1, x.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        };
+        const QString ns = literal(a[0]).trimmed().toUpper(), param = literal(a[1]).trimmed().toUpper();
+        if (ns.isEmpty() || param.isEmpty())
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("SYS_CONTEXT of names that are no literals"));
+        const QString none = m_pg ? QStringLiteral("CAST(NULL AS text)") : QStringLiteral("NULL");
+        if (ns != QLatin1String("USERENV"))
+            return none;
+        const QString user = m_pg ? QStringLiteral("ORA_USER()") : QStringLiteral("?%1").arg(kUserSlot);
+        if (param == QLatin1String("SESSION_USER") || param == QLatin1String("CURRENT_USER")
+            || param == QLatin1String("CURRENT_SCHEMA") || param == QLatin1String("AUTHENTICATED_IDENTITY"))
+            return user;
+        if (param == QLatin1String("NLS_DATE_FORMAT") || param == QLatin1String("NLS_TERRITORY"))
+            return nls(param == QLatin1String("NLS_TERRITORY") ? "NLS_TERRITORY" : "NLS_DATE_FORMAT");
+        if (param == QLatin1String("NLS_DATE_LANGUAGE"))
+            return nls("NLS_LANGUAGE");
+        if (param == QLatin1String("LANGUAGE")) {
+            const QString l = nls("NLS_LANGUAGE"), t = nls("NLS_TERRITORY");
+            return m_pg ? QStringLiteral("(%1 || '_' || %2 || '.AL32UTF8')").arg(l, t)
+                        : QStringLiteral("ORA_CONCAT(%1, '_', %2, '.AL32UTF8')").arg(l, t);
+        }
+        if (param == QLatin1String("LANG")) {
+            // Oracle's abbreviations of the languages.
+            return QStringLiteral("(CASE %1 WHEN 'AMERICAN' THEN 'US' WHEN 'ENGLISH' THEN 'GB' WHEN 'BRAZILIAN PORTUGUESE' "
+                                  "THEN 'PTB' WHEN 'PORTUGUESE' THEN 'PT' WHEN 'LATIN AMERICAN SPANISH' THEN 'ESA' "
+                                  "WHEN 'SPANISH' THEN 'E' WHEN 'GERMAN' THEN 'D' WHEN 'FRENCH' THEN 'F' "
+                                  "WHEN 'ITALIAN' THEN 'I' ELSE %1 END)")
+                .arg(nls("NLS_LANGUAGE"));
+        }
+        if (param == QLatin1String("DB_NAME"))
+            return m_pg ? QStringLiteral("UPPER(CAST(current_database() AS text))") : QStringLiteral("ORA_DB_NAME()");
+        if (param == QLatin1String("TERMINAL") || param == QLatin1String("HOST"))
+            return quoteText(QSysInfo::machineHostName());
+        refuse(QStringLiteral("ORA-02003: invalid USERENV parameter"), param);
+    }
+
+    // TRIM([[LEADING | TRAILING | BOTH] [character] FROM] source) at '(' open;
+    // i moves past its ')'.
+    QString trim(int open, int e, int &i)
+    {
+        const int close = matchParen(open, e);
+        i = close < e ? close + 1 : e;
+        int from = -1;
+        for (int k = open + 1; k < close && from < 0; ++k) {
+            if (kw(k, "FROM"))
+                from = k;
+            else if (m_pair[size_t(k)] > k)
+                k = m_pair[size_t(k)];
+        }
+        QChar mode = QLatin1Char('B');
+        QString set = QStringLiteral("' '"), source;
+        if (from < 0) {
+            source = expr(open + 1, close).trimmed();
+        } else {
+            int k = nextSig(open + 1, from);
+            if (k < from && (kw(k, "LEADING") || kw(k, "TRAILING") || kw(k, "BOTH"))) {
+                mode = upper(k).at(0);
+                k = nextSig(k + 1, from);
+            }
+            if (k < from)
+                set = expr(k, from).trimmed();
+            source = expr(from + 1, close).trimmed();
+        }
+        if (source.isEmpty())
+            refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("TRIM"));
+        if (m_pg)
+            return QStringLiteral("ORA_TRIM('%1', %2, %3)").arg(mode, asText(set), asText(source));
+        return QStringLiteral("ORA_TRIM('%1', %2, %3, 1)").arg(mode, set, source);
+    }
+
+    // TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]' at its string (token s).
+    QString timestampLiteral(int s, int &i)
+    {
+        i = s + 1;
+        const DateLiteral d = readDateLiteral(stringValue(s), true);
+        if (!d.error.isEmpty())
+            refuse(d.error, text(s).toString());
+        const QString whole = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                  .arg(d.y, 4, 10, QLatin1Char('0'))
+                                  .arg(d.mo, 2, 10, QLatin1Char('0'))
+                                  .arg(d.d, 2, 10, QLatin1Char('0'))
+                                  .arg(d.h, 2, 10, QLatin1Char('0'))
+                                  .arg(d.mi, 2, 10, QLatin1Char('0'))
+                                  .arg(d.s, 2, 10, QLatin1Char('0'));
+        const bool fraction = !d.fraction.isEmpty() && d.fraction.toLongLong() != 0;
+        if (m_pg)
+            return QStringLiteral("CAST('%1%2' AS timestamp)").arg(whole, fraction ? QLatin1Char('.') + d.fraction : QString());
+        const QString at = QStringLiteral("ORA_TO_DATE('%1', 'YYYY-MM-DD HH24:MI:SS')").arg(whole);
+        return fraction ? QStringLiteral("ORA_ADD(%1, ORA_DIV(0.%2, 86400))").arg(at, d.fraction) : at;
+    }
+
+    // INTERVAL 'value' unit[(n)] [TO unit[(n)]] at its string (token s); i
+    // moves past the units. Days to seconds are a number of days (the
+    // server's own interval there); years and months are a count of months
+    // that only DATE + and - take (see arithmetic).
+    QString intervalLiteral(int s, int e, int &i)
+    {
+        auto unitAt = [&](int k, QString &name, int &precision) {
+            if (k >= e || m_toks[size_t(k)].kind != TokenKind::Ident)
+                refuse(QStringLiteral("ORA-00923: FROM keyword not found where expected"), QStringLiteral("INTERVAL"));
+            name = upper(k);
+            precision = -1;
+            int n = nextSig(k + 1, e);
+            if (n < e && op(n, "(")) {
+                const int close = matchParen(n, e);
+                const int digits = nextSig(n + 1, close);
+                if (digits < close && m_toks[size_t(digits)].kind == TokenKind::Number)
+                    precision = text(digits).toInt();
+                n = close < e ? nextSig(close + 1, e) : e;
+            }
+            return n;
+        };
+        QString leading, trailing;
+        int precision = -1, ignored = -1;
+        int k = unitAt(nextSig(s + 1, e), leading, precision);
+        if (k < e && kw(k, "TO"))
+            k = unitAt(nextSig(k + 1, e), trailing, ignored);
+        i = k;
+        const IntervalLiteral v = readIntervalLiteral(stringValue(s), leading, precision, trailing);
+        if (!v.error.isEmpty())
+            refuse(v.error, text(s).toString());
+        const QString sign = v.negative ? QStringLiteral("-") : QString();
+        if (v.months) {
+            m_monthIntervals = true;
+            return QStringLiteral("ORA_YM_INTERVAL(%1%2)").arg(sign).arg(v.count);
+        }
+        const QString seconds = QString::number(v.count) + (v.fraction.isEmpty() ? QString() : QLatin1Char('.') + v.fraction);
+        if (m_pg)
+            return QStringLiteral("CAST('%1%2 seconds' AS interval)").arg(sign, seconds);
+        return QStringLiteral("ORA_DIV(%1%2, 86400)").arg(sign, seconds);
+    }
+
+    // DATE + or - a count of months: the same day of the target month, which
+    // must exist there (ORA-01839), unlike ADD_MONTHS.
+    QString monthArithmetic(char op, const QString &left, const QString &right) const
+    {
+        static const QRegularExpression marker(QStringLiteral("^ORA_YM_INTERVAL\\((-?\\d+)\\)$"));
+        const QRegularExpressionMatch m = marker.match(right.trimmed());
+        if (!m.hasMatch())
+            return {};
+        const qint64 n = m.captured(1).toLongLong() * (op == '-' ? -1 : 1);
+        return QStringLiteral("ORA_ADD_YM(%1, %2)").arg(left).arg(n);
     }
 
     // An Oracle function on the server: its own where the meaning is Oracle's,
@@ -1003,6 +1212,8 @@ private:
             else if (first == QLatin1String("DATE") && after < e && m_toks[after].kind == TokenKind::String) {
                 i = after + 1;
                 primary = true;
+                if (const DateLiteral d = readDateLiteral(stringValue(after), false); !d.error.isEmpty())
+                    refuse(d.error, text(after).toString());
                 return m_pg ? QStringLiteral("CAST(%1 AS timestamp(0))").arg(text(after))
                             : QStringLiteral("ORA_TO_DATE(%1, 'YYYY-MM-DD')").arg(text(after));
             }
@@ -1028,6 +1239,11 @@ private:
         }
         if (tableName)
             return sessionMapped(parts).join(QLatin1Char('.'));
+        if (single && !isCall && after < e && m_toks[after].kind == TokenKind::String
+            && (first == QLatin1String("INTERVAL") || first == QLatin1String("TIMESTAMP")))
+            return first == QLatin1String("INTERVAL") ? intervalLiteral(after, e, i) : timestampLiteral(after, i);
+        if (single && isCall && first == QLatin1String("TRIM"))
+            return trim(after, e, i);
         if (single && !isCall) {
             // The server's clock at the statement's start, in whole seconds,
             // and its session user as Oracle shows it.
@@ -1132,6 +1348,9 @@ private:
     QString arithmetic(char op, const QString &left, const QString &right) const
     {
         const QString l = left.trimmed();
+        if (m_monthIntervals && (op == '+' || op == '-'))
+            if (const QString months = monthArithmetic(op, l, right); !months.isEmpty())
+                return months;
         // The server's numeric is exact: only its integer division differs,
         // and its range (a product or quotient past NUMBER's is ORA-01426).
         if (m_pg)

@@ -83,7 +83,7 @@ const QSet<QString> &numberFunctions()
         QStringLiteral("EXTRACT"), QStringLiteral("POWER"), QStringLiteral("SQRT"), QStringLiteral("ASCII"),
         QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("STDDEV"),
         QStringLiteral("VARIANCE"), QStringLiteral("EXP"), QStringLiteral("LN"), QStringLiteral("LOG"),
-        QStringLiteral("REMAINDER"),
+        QStringLiteral("REMAINDER"), QStringLiteral("REGEXP_INSTR"), QStringLiteral("REGEXP_COUNT"),
     };
     return f;
 }
