@@ -15,6 +15,7 @@
 #include "oracle/outer_join.h"
 #include "oracle/functions.h"
 #include "oracle/literals.h"
+#include "oracle/merge.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
 #include <QRegularExpression>
@@ -332,9 +333,10 @@ private:
             QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
             QStringLiteral("DELETE"), QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
             QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("SET"),
+            QStringLiteral("MERGE"), // the server's own, as rewriteMerge writes it
         };
         static const QSet<QString> notImplemented = {
-            QStringLiteral("MERGE"), QStringLiteral("LOCK"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+            QStringLiteral("LOCK"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
             QStringLiteral("REVOKE"), QStringLiteral("TRUNCATE"), QStringLiteral("CALL"), QStringLiteral("DECLARE"),
             QStringLiteral("RENAME"), QStringLiteral("AUDIT"), QStringLiteral("NOAUDIT"), QStringLiteral("FLASHBACK"),
             QStringLiteral("PURGE"),
@@ -1201,6 +1203,11 @@ private:
                        || first == QLatin1String("JOIN") || first == QLatin1String("TABLE"))
                 ctx.tableNext = true;
             else if (first == QLatin1String("DELETE")) {
+                int before = i - 2;
+                while (before >= 0 && !significant(before))
+                    --before;
+                if (before >= 0 && kw(before, "THEN"))
+                    return first; // a MERGE's WHEN MATCHED ... THEN DELETE
                 if (after >= e || !kw(after, "FROM")) {
                     ctx.tableNext = true;
                     return QStringLiteral("DELETE FROM");
@@ -1536,7 +1543,7 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
+        sql = rewriteOuterJoins(rewriteConnectBy(rewriteMerge(oracleSql, target), schema, target), schema);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }

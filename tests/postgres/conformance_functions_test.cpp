@@ -4,6 +4,7 @@
 // adapted to DUAL or to small tables of these tests.
 #include "dialect_fixture.h"
 #include "db/postgres_backend.h"
+#include "platform/exceptions.h"
 #include <QSysInfo>
 
 using db::Value;
@@ -182,6 +183,73 @@ TEST_F(ConformanceFunctions, IntervalAndDatetimeLiterals)
         {"SELECT DATE '2024-01-01' + INTERVAL 'x' DAY FROM DUAL", {}, "ORA-01867"},
     };
     expectOnBoth(std::vector<Case>(std::begin(cases), std::end(cases)));
+}
+
+// MERGE: the matched target rows updated (DELETE WHERE then takes those of
+// them it holds for, on their new values), the unmatched source rows
+// inserted; the rows affected are the merged rows. A target row that two
+// source rows match is ORA-30926 and the statement changes nothing; a column
+// the ON condition reads cannot be set (ORA-38104).
+TEST_F(ConformanceFunctions, Merge)
+{
+    struct MergeCase {
+        const char *sql;
+        const char *outcome; // the rows affected, or an ORA- code
+        const char *after;   // ORVEX.BONUS afterwards, by EMP
+    };
+    const char *unchanged = "153|100;154|100;155|100";
+    const MergeCase cases[] = {
+        // Oracle's example, on its employees of department 80.
+        {"MERGE INTO ORVEX.BONUS D USING (SELECT EMP, SALARY, DEPT FROM ORVEX.EMP WHERE DEPT = 80) S "
+         "ON (D.EMP = S.EMP) "
+         "WHEN MATCHED THEN UPDATE SET D.BONUS = D.BONUS + S.SALARY * .01 DELETE WHERE (S.SALARY > 8000) "
+         "WHEN NOT MATCHED THEN INSERT (D.EMP, D.BONUS) VALUES (S.EMP, S.SALARY * .01) WHERE (S.SALARY <= 8000)",
+         "3", "153|180;155|100;156|70"},
+        // DELETE WHERE reads the updated value; the branches in the other order.
+        {"MERGE INTO ORVEX.BONUS USING ORVEX.EMP ON (BONUS.EMP = EMP.EMP) "
+         "WHEN NOT MATCHED THEN INSERT VALUES (EMP.EMP, 1) "
+         "WHEN MATCHED THEN UPDATE SET BONUS = CASE WHEN SALARY > 9000 THEN BONUS + 95 ELSE BONUS + 80 END "
+         "DELETE WHERE BONUS > 190;",
+         "5", "153|180;155|100;156|1;157|1;160|1"},
+        // Only one branch, each with a WHERE; nothing to merge.
+        {"MERGE INTO ORVEX.BONUS D USING ORVEX.EMP S ON (D.EMP = S.EMP) "
+         "WHEN MATCHED THEN UPDATE SET BONUS = S.SALARY WHERE S.SALARY < 9000",
+         "1", "153|8000;154|100;155|100"},
+        {"MERGE INTO ORVEX.BONUS D USING (SELECT * FROM ORVEX.EMP WHERE DEPT = 50) S ON (D.EMP = S.EMP) "
+         "WHEN NOT MATCHED THEN INSERT (EMP, BONUS) VALUES (S.EMP, S.SALARY / 100) WHERE S.SALARY > 100",
+         "1", "153|100;154|100;155|100;160|30"},
+        {"MERGE INTO ORVEX.BONUS D USING (SELECT * FROM ORVEX.EMP WHERE DEPT = 99) S ON (D.EMP = S.EMP) "
+         "WHEN MATCHED THEN UPDATE SET D.BONUS = 0 WHEN NOT MATCHED THEN INSERT (EMP, BONUS) VALUES (S.EMP, 0)",
+         "0", unchanged},
+        // Two source rows for one target row; a set column that ON reads.
+        {"MERGE INTO ORVEX.BONUS D USING (SELECT 153 EMP, 1 X FROM DUAL UNION ALL SELECT 153, 2 FROM DUAL) S "
+         "ON (D.EMP = S.EMP) WHEN MATCHED THEN UPDATE SET D.BONUS = S.X",
+         "ORA-30926", unchanged},
+        {"MERGE INTO ORVEX.BONUS D USING ORVEX.EMP S ON (D.EMP = S.EMP) WHEN MATCHED THEN UPDATE SET D.EMP = 1", "ORA-38104",
+         unchanged},
+        {"MERGE ORVEX.BONUS D USING ORVEX.EMP S ON (D.EMP = S.EMP) WHEN MATCHED THEN UPDATE SET D.BONUS = 1", "ORA-00925",
+         unchanged},
+    };
+    for (const MergeCase &c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (db::Connection *conn : {embedded.get(), server.get()}) {
+            SCOPED_TRACE(conn->backendName().toStdString());
+            conn->execute(QStringLiteral("BEGIN DELETE FROM ORVEX.BONUS; INSERT INTO ORVEX.BONUS VALUES (153, 100); "
+                                         "INSERT INTO ORVEX.BONUS VALUES (154, 100); INSERT INTO ORVEX.BONUS VALUES (155, 100); END;"),
+                          {});
+            std::string outcome;
+            try {
+                conn->execute(QString::fromUtf8(c.sql), {});
+                outcome = std::to_string(conn->rowsAffected());
+            } catch (const platform::EDatabaseError &e) {
+                outcome = e.databaseText().left(9).toStdString();
+                if (outcome != c.outcome)
+                    ADD_FAILURE() << e.message().toStdString();
+            }
+            EXPECT_EQ(outcome, c.outcome);
+            EXPECT_EQ(run(*conn, QStringLiteral("SELECT EMP, BONUS FROM ORVEX.BONUS ORDER BY EMP")).rows.toStdString(), c.after);
+        }
+    }
 }
 
 } // namespace

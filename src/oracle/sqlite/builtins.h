@@ -66,6 +66,12 @@ void oraAscii(sqlite3_context *ctx, int, sqlite3_value **argv);
 void oraChr(sqlite3_context *ctx, int, sqlite3_value **argv);
 void oraDbName(sqlite3_context *ctx, int, sqlite3_value **argv);
 
+// MERGE
+void oraMergeStable(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraMergeMarkStep(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraMergeMarkFinal(sqlite3_context *ctx);
+void oraMergeMarked(sqlite3_context *ctx, int, sqlite3_value **argv);
+
 // regular expressions
 void oraRegexpLike(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 void oraRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv);

@@ -40,6 +40,7 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_DECODE", -1, oraDecode},
         {"ORA_TRIM", 3, oraTrim},        {"ORA_TRIM", 4, oraTrim},        {"ORA_ASCII", 1, oraAscii},
         {"ORA_CHR", 1, oraChr},          {"ORA_DB_NAME", 0, oraDbName},   {"ORA_ADD_YM", 2, oraAddYm},
+        {"ORA_MERGE_STABLE", 1, oraMergeStable},
         {"ORA_REGEXP_LIKE", 2, oraRegexpLike},     {"ORA_REGEXP_LIKE", 3, oraRegexpLike},
         {"ORA_REGEXP_COUNT", 2, oraRegexpCount},   {"ORA_REGEXP_COUNT", 3, oraRegexpCount},
         {"ORA_REGEXP_COUNT", 4, oraRegexpCount},
@@ -67,6 +68,15 @@ int registerOracleFunctions(sqlite3 *db)
                 return rc;
         }
     if (const int rc = registerDecimalArithmetic(db); rc != SQLITE_OK)
+        return rc;
+    // A MERGE's note of rows changes between its statements: no constant.
+    if (const int rc = sqlite3_create_function_v2(db, "ORA_MERGE_MARK", 1, SQLITE_UTF8, nullptr, nullptr, oraMergeMarkStep,
+                                                  oraMergeMarkFinal, nullptr);
+        rc != SQLITE_OK)
+        return rc;
+    if (const int rc = sqlite3_create_function_v2(db, "ORA_MERGE_MARKED", 1, SQLITE_UTF8, nullptr, oraMergeMarked, nullptr,
+                                                  nullptr, nullptr);
+        rc != SQLITE_OK)
         return rc;
     // The value, the separator, then a key and its direction per sort key.
     return sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
