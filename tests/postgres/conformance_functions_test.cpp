@@ -252,4 +252,21 @@ TEST_F(ConformanceFunctions, Merge)
     }
 }
 
+// A pattern that backtracks without end on a backtracking engine: the
+// embedded one stops it with an error (ORA-12733), the server's engine, which
+// does not backtrack over these, answers at once.
+TEST_F(ConformanceFunctions, RunawayPatternsEndOnBothBackends)
+{
+    const char *const patterns[] = {"^(a+)+$", "^(a|aa)*$", "^(a*)*$", "^([a-z]+[a-z]*)+[0-9]$"};
+    for (const char *p : patterns) {
+        SCOPED_TRACE(p);
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE REGEXP_LIKE(RPAD('a', 60, 'a') || '!', '%1')")
+                                .arg(QLatin1String(p));
+        EXPECT_EQ(run(*embedded, sql).error.toStdString(), "ORA-12733");
+        const Outcome onServer = run(*server, sql);
+        EXPECT_EQ(onServer.error.toStdString(), "") << onServer.rows.toStdString();
+        EXPECT_EQ(onServer.rows.toStdString(), "0");
+    }
+}
+
 } // namespace
