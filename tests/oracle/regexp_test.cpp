@@ -119,6 +119,10 @@ TEST_F(OracleRegexp, RunawayBacktrackingIsAnError)
         // The same patterns where they match or fail at once.
         {"select regexp_instr(rpad('a', 60, 'a'), '^(a+)+$', 1, 1, 1) from dual", "61"},
         {"select count(*) from dual where regexp_like('a!', '^(a+)+$')", "0"},
+        // A VARCHAR2's worth of text through a repeated group is no runaway.
+        {"select regexp_count(rpad('x', 4000, 'ab'), '^x(a|b)*$') from dual", "1"},
+        {"select regexp_instr(rpad('x', 3999, 'ab') || '!', '(a|b)*!') from dual", "2"},
+        {"select length(regexp_replace(rpad('x', 4000, 'ab'), '(a)(b)', '\\2\\1')) from dual", "4000"},
     };
     expectRows(std::begin(cases), std::end(cases));
 }

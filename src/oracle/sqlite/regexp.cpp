@@ -26,6 +26,7 @@ namespace {
 constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr size_t kJitStackBytes = 16 * 1024 * 1024;
 
 constexpr const char *kTooComplex =
     "ORA-12733: regular expression too long: matching it against the text takes more steps than allowed";
@@ -64,6 +65,12 @@ pcre2_match_context *matchContext()
             pcre2_set_match_limit(c, kMatchLimit);
             pcre2_set_depth_limit(c, kDepthLimit);
             pcre2_set_heap_limit(c, kHeapLimitKiB);
+            // The JIT's own stack for the backtracking of a repeated group
+            // over a long text (its default 32 KiB stops one of a few thousand
+            // characters); it lives as long as the thread.
+            static thread_local std::unique_ptr<pcre2_jit_stack, void (*)(pcre2_jit_stack *)> stack(
+                pcre2_jit_stack_create(32 * 1024, kJitStackBytes, nullptr), pcre2_jit_stack_free);
+            pcre2_jit_stack_assign(c, nullptr, stack.get());
             return c;
         }(),
         pcre2_match_context_free);
