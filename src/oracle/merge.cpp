@@ -358,9 +358,38 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether the statement's first word is MERGE, past blanks and comments: a
+// look at its start, whatever its length.
+bool startsWithMerge(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql.at(i).isSpace())
+            ++i;
+        if (i + 1 < n && sql.at(i) == QLatin1Char('-') && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (i + 1 < n && sql.at(i) == QLatin1Char('/') && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+        } else {
+            break;
+        }
+    }
+    return QStringView(sql).mid(i, 5).compare(QLatin1String("MERGE"), Qt::CaseInsensitive) == 0
+           && (i + 5 >= n || !(sql.at(i + 5).isLetterOrNumber() || sql.at(i + 5) == QLatin1Char('_')));
+}
+
+} // namespace
+
 QString rewriteMerge(const QString &sql, Target target)
 {
-    if (!sql.contains(QLatin1String("MERGE"), Qt::CaseInsensitive))
+    if (!startsWithMerge(sql))
         return sql;
     return MergeParser(sql, target).run();
 }

@@ -944,8 +944,13 @@ private:
     {
         static const QRegularExpression marker(QStringLiteral("^ORA_YM_INTERVAL\\((-?\\d+)\\)$"));
         const QRegularExpressionMatch m = marker.match(right.trimmed());
-        if (!m.hasMatch())
+        if (!m.hasMatch()) {
+            // INTERVAL ... + DATE.
+            const QRegularExpressionMatch l = marker.match(left.trimmed());
+            if (op == '+' && l.hasMatch())
+                return QStringLiteral("ORA_ADD_YM(%1, %2)").arg(right).arg(l.captured(1));
             return {};
+        }
         const qint64 n = m.captured(1).toLongLong() * (op == '-' ? -1 : 1);
         return QStringLiteral("ORA_ADD_YM(%1, %2)").arg(left).arg(n);
     }

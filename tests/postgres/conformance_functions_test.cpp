@@ -173,6 +173,9 @@ TEST_F(ConformanceFunctions, IntervalAndDatetimeLiterals)
          "DATE '2024-03-31' - INTERVAL '1' YEAR FROM DUAL",
          {}, "2024-02-15 00:00:00|2025-07-15 00:00:00|2023-03-31 00:00:00"},
         {"SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM DUAL", {}, "ORA-01839"},
+        {"SELECT DATE '2024-03-31' - INTERVAL '1' MONTH FROM DUAL", {}, "ORA-01839"},
+        {"SELECT INTERVAL '2' MONTH + DATE '2024-01-10', INTERVAL '1' DAY + DATE '2024-01-10' FROM DUAL", {},
+         "2024-03-10 00:00:00|2024-01-11 00:00:00"},
         {"SELECT DATA + INTERVAL '1' MONTH FROM ORVEX_VEN.ITEM ORDER BY ID", {},
          "2024-04-01 00:00:00;2024-04-10 12:00:00;NULL"},
         // The leading field holds two digits unless told; fields past their range.
