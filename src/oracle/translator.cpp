@@ -737,7 +737,7 @@ private:
         if (name == QLatin1String("NVL2") && a.size() == 3)
             return QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0], a[1], a[2]);
         if (textCalls().contains(name))
-            return textCall(name, a);
+            return textCall(name, a, open);
         const QString joined = a.join(QStringLiteral(", "));
         if (m_pg)
             return serverFunction(name, a, joined);
@@ -762,7 +762,7 @@ private:
     // text as Oracle converts it (ORA_TO_CHAR of text is the text).
     QString asText(const QString &arg) const { return m_pg ? QStringLiteral("ORA_TO_CHAR(%1)").arg(arg) : arg; }
 
-    QString textCall(const QString &name, QStringList a)
+    QString textCall(const QString &name, QStringList a, int open)
     {
         static const std::map<QString, std::pair<int, int>> arity = {
             {QStringLiteral("REGEXP_LIKE"), {2, 3}},   {QStringLiteral("REGEXP_SUBSTR"), {2, 6}},
@@ -777,9 +777,15 @@ private:
             refuse(QStringLiteral("ORA-00909: invalid number of arguments"), name);
         if (name == QLatin1String("SYS_CONTEXT"))
             return sysContext(a);
-        if (name == QLatin1String("CONCAT"))
-            return m_pg ? QStringLiteral("NULLIF(CONCAT(%1, %2), '')").arg(asText(a[0]), asText(a[1]))
-                        : QStringLiteral("ORA_CONCAT(%1, %2)").arg(a[0], a[1]);
+        if (name == QLatin1String("CONCAT")) {
+            if (m_pg)
+                return QStringLiteral("NULLIF(CONCAT(%1, %2), '')").arg(asText(a[0]), asText(a[1]));
+            // A date or a bound value as || writes it (a date is a day number here).
+            const auto parts = split(open + 1, matchParen(open, int(m_toks.size())), ",");
+            for (size_t k = 0; k < parts.size() && k < 2; ++k)
+                a[qsizetype(k)] = implicitText(nextSig(parts[k].first, parts[k].second), a[qsizetype(k)]);
+            return QStringLiteral("ORA_CONCAT(%1, %2)").arg(a[0], a[1]);
+        }
         if (name == QLatin1String("LTRIM") || name == QLatin1String("RTRIM")) {
             const QString set = a.size() > 1 ? a[1] : QStringLiteral("' '");
             if (m_pg)

@@ -669,6 +669,12 @@ private:
                 noteImplicit(open, typeOf(a[0].first, a[0].second, sc));
             return OraType::Text;
         }
+        if (name == QLatin1String("CONCAT")) {
+            // Its operands are made text as those of || are.
+            for (const auto &[ab, ae] : splitTop(open + 1, close, ","))
+                noteImplicit(nextSig(ab, ae), typeOf(ab, ae, sc));
+            return OraType::Text;
+        }
         if (textFunctions().contains(name))
             return OraType::Text;
         if (numberFunctions().contains(name))

@@ -129,6 +129,8 @@ TEST_F(ConformanceFunctions, TextFunctions)
         {"SELECT CONCAT(CONCAT('Hunold', '''s job category is '), 'IT_PROG'), CONCAT('a', NULL), CONCAT(NULL, NULL), "
          "CONCAT('n=', 0.5) FROM DUAL",
          {}, "Hunold's job category is IT_PROG|a|NULL|n=.5"},
+        {"SELECT CONCAT('D:', DATA), CONCAT(PRECO, ?1), CONCAT(?2, 'x') FROM ORVEX_VEN.ITEM WHERE ID = 1",
+         {Value::fromDateTime(at(2024, 3, 5)), Value::fromFloat(0.25)}, "D:01-MAR-24|10.505-MAR-24|.25x"},
         {"SELECT CONCAT('a', 'b', 'c') FROM DUAL", {}, "ORA-00909"},
         // ASCII and CHR in AL32UTF8: a character's code is its UTF-8 bytes.
         {"SELECT CHR(67) || CHR(65) || CHR(84), ASCII('Q'), ASCII('Quick'), ASCII('é'), CHR(50089), ASCII(NULL), CHR(NULL) "
