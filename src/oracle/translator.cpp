@@ -133,6 +133,7 @@ public:
             t.statementCount = int(stmts.size());
             t.sql = stmts.join(QStringLiteral(";\n"));
             t.statements = stmts;
+            refuseLoneIntervals(t.sql);
             return t;
         }
         int end = e;
@@ -197,6 +198,7 @@ public:
             t.sql = statement(s, end);
         if (!m_limit.isEmpty())
             t.sql += QStringLiteral(" LIMIT ") + m_limit;
+        refuseLoneIntervals(t.sql);
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
@@ -234,7 +236,7 @@ private:
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
     bool m_rownumOk = false;           // ROWNUM can be had here (a plain top-level query)
-    bool m_monthIntervals = false;     // an INTERVAL of years or months was written (see arithmetic)
+    bool m_intervals = false;          // an INTERVAL literal was written (see arithmetic)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     QString m_limit;                   // the LIMIT a WHERE ROWNUM condition asks for
 
@@ -933,32 +935,49 @@ private:
         const IntervalLiteral v = readIntervalLiteral(stringValue(s), leading, precision, trailing);
         if (!v.error.isEmpty())
             refuse(v.error, text(s).toString());
+        m_intervals = true;
         const QString sign = v.negative ? QStringLiteral("-") : QString();
-        if (v.months) {
-            m_monthIntervals = true;
-            return QStringLiteral("ORA_YM_INTERVAL(%1%2)").arg(sign).arg(v.count);
-        }
-        const QString seconds = QString::number(v.count) + (v.fraction.isEmpty() ? QString() : QLatin1Char('.') + v.fraction);
-        if (m_pg)
-            return QStringLiteral("CAST('%1%2 seconds' AS interval)").arg(sign, seconds);
-        return QStringLiteral("ORA_DIV(%1%2, 86400)").arg(sign, seconds);
+        if (v.months)
+            return QStringLiteral("ORA_INTERVAL_YM(%1%2)").arg(sign).arg(v.count);
+        return QStringLiteral("ORA_INTERVAL_DS(%1%2)")
+            .arg(sign, QString::number(v.count) + (v.fraction.isEmpty() ? QString() : QLatin1Char('.') + v.fraction));
     }
 
-    // DATE + or - a count of months: the same day of the target month, which
-    // must exist there (ORA-01839), unlike ADD_MONTHS.
-    QString monthArithmetic(char op, const QString &left, const QString &right) const
+    // DATE + or - an interval literal (left or right of a +). Months go to the
+    // same day of the target month, which must exist there (ORA-01839), unlike
+    // ADD_MONTHS; days to seconds are a fraction of days (the server's own
+    // interval there). Empty when neither operand is an interval.
+    QString intervalArithmetic(char op, const QString &left, const QString &right) const
     {
-        static const QRegularExpression marker(QStringLiteral("^ORA_YM_INTERVAL\\((-?\\d+)\\)$"));
-        const QRegularExpressionMatch m = marker.match(right.trimmed());
-        if (!m.hasMatch()) {
-            // INTERVAL ... + DATE.
-            const QRegularExpressionMatch l = marker.match(left.trimmed());
-            if (op == '+' && l.hasMatch())
-                return QStringLiteral("ORA_ADD_YM(%1, %2)").arg(right).arg(l.captured(1));
-            return {};
+        static const QRegularExpression marker(QStringLiteral("^\\(*ORA_INTERVAL_(YM|DS)\\((-?[0-9.]+)\\)\\)*$"));
+        QRegularExpressionMatch m = marker.match(right.trimmed());
+        QString date = left;
+        if (!m.hasMatch() && op == '+') {
+            m = marker.match(left.trimmed()); // INTERVAL ... + DATE
+            date = right;
         }
-        const qint64 n = m.captured(1).toLongLong() * (op == '-' ? -1 : 1);
-        return QStringLiteral("ORA_ADD_YM(%1, %2)").arg(left).arg(n);
+        if (!m.hasMatch())
+            return {};
+        QString amount = m.captured(2);
+        const bool negative = amount.startsWith(QLatin1Char('-')) != (op == '-' && date == left);
+        if (amount.startsWith(QLatin1Char('-')))
+            amount = amount.mid(1);
+        const QString sign = negative ? QStringLiteral("-") : QString();
+        if (m.captured(1) == QLatin1String("YM"))
+            return QStringLiteral("ORA_ADD_YM(%1, %2%3)").arg(date, sign, amount);
+        if (m_pg)
+            return QStringLiteral("%1 + CAST('%2%3 seconds' AS interval)").arg(date, sign, amount);
+        return QStringLiteral("ORA_ADD(%1, ORA_DIV(%2%3, 86400))").arg(date, sign, amount);
+    }
+
+    // An interval literal is a value only in DATE arithmetic here; elsewhere
+    // (alone, compared, multiplied) it is refused rather than shown as what
+    // it is not.
+    void refuseLoneIntervals(const QString &sql) const
+    {
+        if (m_intervals && sql.contains(QLatin1String("ORA_INTERVAL_")))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                   QStringLiteral("an INTERVAL value other than added to or taken from a date"));
     }
 
     // An Oracle function on the server: its own where the meaning is Oracle's,
@@ -1366,9 +1385,9 @@ private:
     QString arithmetic(char op, const QString &left, const QString &right) const
     {
         const QString l = left.trimmed();
-        if (m_monthIntervals && (op == '+' || op == '-'))
-            if (const QString months = monthArithmetic(op, l, right); !months.isEmpty())
-                return months;
+        if (m_intervals && (op == '+' || op == '-'))
+            if (const QString dated = intervalArithmetic(op, l, right); !dated.isEmpty())
+                return dated;
         // The server's numeric is exact: only its integer division differs,
         // and its range (a product or quotient past NUMBER's is ORA-01426).
         if (m_pg)

@@ -186,6 +186,10 @@ TEST_F(ConformanceFunctions, IntervalAndDatetimeLiterals)
         {"SELECT DATE '2024-01-01' + INTERVAL '1-12' YEAR TO MONTH FROM DUAL", {}, "ORA-01843"},
         {"SELECT DATE '2024-01-01' + INTERVAL '1 25:00:00' DAY TO SECOND FROM DUAL", {}, "ORA-01850"},
         {"SELECT DATE '2024-01-01' + INTERVAL 'x' DAY FROM DUAL", {}, "ORA-01867"},
+        // An interval is a value here only when added to or taken from a date.
+        {"SELECT DATE '2024-01-01' + (INTERVAL '1' DAY) - (INTERVAL '1' MONTH) FROM DUAL", {}, "2023-12-02 00:00:00"},
+        {"SELECT INTERVAL '2' DAY FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 1 FROM DUAL WHERE DATE '2024-01-02' - DATE '2024-01-01' < INTERVAL '2' DAY", {}, "ORA-03001"},
     };
     expectOnBoth(std::vector<Case>(std::begin(cases), std::end(cases)));
 }
