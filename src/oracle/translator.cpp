@@ -796,6 +796,8 @@ private:
         }
         if (name != QLatin1String("CHR"))
             a[0] = asText(a[0]);
+        if (name == QLatin1String("REGEXP_REPLACE") && a.size() > 2)
+            a[2] = asText(a[2]); // a number as the replacement
         return QStringLiteral("ORA_") + name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
 

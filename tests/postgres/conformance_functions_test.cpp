@@ -61,6 +61,10 @@ TEST_F(ConformanceFunctions, RegularExpressions)
          "ab|NULL|NULL"},
         {"SELECT REGEXP_REPLACE('abc', 'B', 'x', 1, 0, 'i'), REGEXP_REPLACE('abc', 'B', 'x', 1, 0, 'c') FROM DUAL", {},
          "axc|abc"},
+        // Numbers are matched and put in as the text Oracle writes for them.
+        {"SELECT REGEXP_REPLACE(PRECO, '\\.', ',') || '/' || REGEXP_REPLACE('a-b', '-', 0.5), REGEXP_COUNT(ID * 111, '1') "
+         "FROM ORVEX_VEN.ITEM WHERE ID = 1",
+         {}, "10,5/a.5b|3"},
         // REGEXP_SUBSTR.
         {"SELECT REGEXP_SUBSTR('500 Oracle Parkway, Redwood Shores, CA', ',[^,]+,') FROM DUAL", {}, ", Redwood Shores,"},
         {"SELECT REGEXP_SUBSTR('http://www.example.com/products', 'http://([[:alnum:]]+\\.?){3,4}/?') FROM DUAL", {},
