@@ -242,6 +242,8 @@ TEST_F(ConformanceFunctions, Merge)
          unchanged},
         {"MERGE ORVEX.BONUS D USING ORVEX.EMP S ON (D.EMP = S.EMP) WHEN MATCHED THEN UPDATE SET D.BONUS = 1", "ORA-00925",
          unchanged},
+        {"BEGIN MERGE INTO ORVEX.BONUS D USING ORVEX.EMP S ON (D.EMP = S.EMP) WHEN MATCHED THEN UPDATE SET D.BONUS = 1; END;",
+         "ORA-06550", unchanged}, // a MERGE runs as a statement of its own only
     };
     for (const MergeCase &c : cases) {
         SCOPED_TRACE(c.sql);
