@@ -9,7 +9,10 @@
 // (decimal NUMBER arithmetic, never integer division, zero raises);
 // dotted stored-code names -> NAME__NAME(...); DELETE without FROM;
 // BEGIN ... END; blocks -> one statement per call or DML;
-// SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
+// SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p');
+// REGEXP_*, TRIM, LTRIM, RTRIM, CONCAT, ASCII, CHR -> ORA_* functions;
+// SYS_CONTEXT('USERENV', ...) -> the session's values; DATE and TIMESTAMP
+// literals checked; INTERVAL literals in DATE arithmetic; MERGE (merge.h).
 #include "oracle/translator.h"
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
