@@ -99,6 +99,11 @@ TEST_F(ConformanceFunctions, RegularExpressions)
          "REGEXP_COUNT('ab' || CHR(10) || 'ab', '^ab$'), REGEXP_COUNT('ab' || CHR(10) || 'ab', '^ab$', 1, 'm'), "
          "REGEXP_SUBSTR('abc', 'a b c', 1, 1, 'x') FROM DUAL",
          {}, "0|1|0|2|abc"},
+        // A bracket list matches a newline; . does not.
+        {"SELECT REGEXP_SUBSTR('a' || CHR(10) || 'b,c', '[^,]+'), REGEXP_COUNT('a' || CHR(10) || 'b', '.'), "
+         "REGEXP_SUBSTR('x' || CHR(10) || 'ab', '^a.', 1, 1, 'm'), REGEXP_COUNT('a.b', '[.]'), "
+         "REGEXP_COUNT('a' || CHR(10) || 'b', '[[:alpha:]].', 1, 'n') FROM DUAL",
+         {}, "a\nb|2|ab|1|1"},
         // Perl's classes and POSIX's; text beyond ASCII counts in characters.
         {"SELECT REGEXP_SUBSTR('Preço: 12,50 R$', '\\d+,\\d+'), REGEXP_INSTR('ação 1', '[[:digit:]]'), "
          "REGEXP_SUBSTR('São Paulo', '[[:alpha:]]+'), REGEXP_COUNT('a b\tc', '[[:space:]]') FROM DUAL",

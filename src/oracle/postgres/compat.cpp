@@ -345,12 +345,13 @@ BEGIN
 END
 $f$;
 -- Regular expressions over the server's own (PostgreSQL 15's regexp_*), with
--- Oracle's match parameter as its flags: Oracle's default has . stop at a
--- newline and ^ $ at the text's ends ('p'); 'n' lets . match a newline, 'm'
--- puts ^ and $ at each line. Oracle's arguments out of range are ORA-01428.
+-- Oracle's match parameter as its flags: ^ and $ at the text's ends, or at
+-- each line with 'm' ('w'); a bracket list matches a newline as Oracle's
+-- does, and . stops at one unless 'n' (the pattern's . is [^newline] then).
+-- Oracle's arguments out of range are ORA-01428.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_flags(m text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
-  caseless boolean := false; dot boolean := false; lines boolean := false; blanks boolean := false;
+  caseless boolean := false; lines boolean := false; blanks boolean := false;
   c text;
 BEGIN
   FOR k IN 1 .. coalesce(length(m), 0) LOOP
@@ -358,15 +359,62 @@ BEGIN
     CASE c
       WHEN 'i' THEN caseless := true;
       WHEN 'c' THEN caseless := false;
-      WHEN 'n' THEN dot := true;
+      WHEN 'n' THEN NULL; -- see ora_regexp_pattern
       WHEN 'm' THEN lines := true;
       WHEN 'x' THEN blanks := true;
       ELSE RAISE EXCEPTION 'ORA-01760: illegal argument for function';
     END CASE;
   END LOOP;
-  RETURN CASE WHEN caseless THEN 'i' ELSE 'c' END
-         || CASE WHEN dot AND lines THEN 'w' WHEN dot THEN '' WHEN lines THEN 'n' ELSE 'p' END
+  RETURN CASE WHEN caseless THEN 'i' ELSE 'c' END || CASE WHEN lines THEN 'w' ELSE '' END
          || CASE WHEN blanks THEN 'x' ELSE '' END;
+END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_pattern(p text, m text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  out text := '';
+  c text;
+  i integer := 1;
+  n integer := length(p);
+  inclass boolean := false;
+  j integer;
+BEGIN
+  IF p IS NULL OR position('n' IN coalesce(m, '')) > 0 THEN
+    RETURN p;
+  END IF;
+  WHILE i <= n LOOP
+    c := substr(p, i, 1);
+    IF c = '\' THEN
+      out := out || substr(p, i, 2);
+      i := i + 2;
+      CONTINUE;
+    END IF;
+    IF inclass THEN
+      IF c = '[' AND substr(p, i + 1, 1) IN (':', '=', '.') THEN
+        j := position(substr(p, i + 1, 1) || ']' IN substr(p, i + 2));
+        IF j > 0 THEN
+          out := out || substr(p, i, j + 3);
+          i := i + j + 3;
+          CONTINUE;
+        END IF;
+      ELSIF c = ']' THEN
+        inclass := false;
+      END IF;
+      out := out || c;
+    ELSIF c = '[' THEN
+      inclass := true;
+      out := out || c;
+      i := i + 1;
+      IF substr(p, i, 1) = '^' THEN out := out || '^'; i := i + 1; END IF;
+      IF substr(p, i, 1) = ']' THEN out := out || ']'; i := i + 1; END IF;
+      CONTINUE;
+    ELSIF c = '.' THEN
+      out := out || '[^' || chr(10) || ']';
+    ELSE
+      out := out || c;
+    END IF;
+    i := i + 1;
+  END LOOP;
+  RETURN out;
 END
 $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_arg(n numeric, lo integer, hi integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $f$
@@ -375,19 +423,19 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_arg(n numeric, lo integer, hi in
               THEN orvex_ora.ora_raise('ORA-01428: argument ''' || CAST(trunc(n) AS text) || ''' is out of range', 0)
               ELSE CAST(trunc(n) AS integer) END $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_like(s text, p text, m text DEFAULT NULL) RETURNS boolean
-  LANGUAGE sql IMMUTABLE AS $f$ SELECT regexp_like(s, p, orvex_ora.ora_regexp_flags(m)) $f$;
+  LANGUAGE sql IMMUTABLE AS $f$ SELECT regexp_like(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_flags(m)) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_count(s text, p text, pos numeric DEFAULT 1, m text DEFAULT NULL)
   RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
-  SELECT regexp_count(s, p, orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_flags(m)) $f$;
+  SELECT regexp_count(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_flags(m)) $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_substr(s text, p text, pos numeric DEFAULT 1, occ numeric DEFAULT 1,
                                                        m text DEFAULT NULL, sub numeric DEFAULT 0)
   RETURNS text LANGUAGE sql IMMUTABLE AS $f$
-  SELECT NULLIF(regexp_substr(s, p, orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
+  SELECT NULLIF(regexp_substr(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
                               orvex_ora.ora_regexp_flags(m), orvex_ora.ora_regexp_arg(sub, 0, 9)), '') $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_instr(s text, p text, pos numeric DEFAULT 1, occ numeric DEFAULT 1,
                                                       ret numeric DEFAULT 0, m text DEFAULT NULL, sub numeric DEFAULT 0)
   RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
-  SELECT regexp_instr(s, p, orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
+  SELECT regexp_instr(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
                       least(orvex_ora.ora_regexp_arg(ret, 0, 2147483647), 1), orvex_ora.ora_regexp_flags(m),
                       orvex_ora.ora_regexp_arg(sub, 0, 9)) $f$;
 -- Every match by default (occurrence 0); no pattern leaves the text as it is,
@@ -396,7 +444,7 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_replace(s text, p text, r text D
                                                         occ numeric DEFAULT 0, m text DEFAULT NULL)
   RETURNS text LANGUAGE sql IMMUTABLE AS $f$
   SELECT CASE WHEN p IS NULL THEN s
-              ELSE NULLIF(regexp_replace(s, p, coalesce(r, ''), orvex_ora.ora_regexp_arg(pos, 1, 2147483647),
+              ELSE NULLIF(regexp_replace(s, orvex_ora.ora_regexp_pattern(p, m), coalesce(r, ''), orvex_ora.ora_regexp_arg(pos, 1, 2147483647),
                                          orvex_ora.ora_regexp_arg(occ, 0, 2147483647), orvex_ora.ora_regexp_flags(m)), '') END $f$;
 
 -- TRIM of one character (ORA-30001 for more); ASCII and CHR in the database
