@@ -97,8 +97,8 @@ TEST_F(ConformanceFunctions, RegularExpressions)
         {"SELECT CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b') THEN 1 ELSE 0 END, "
          "CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b', 'n') THEN 1 ELSE 0 END, "
          "REGEXP_COUNT('ab' || CHR(10) || 'ab', '^ab$'), REGEXP_COUNT('ab' || CHR(10) || 'ab', '^ab$', 1, 'm'), "
-         "REGEXP_SUBSTR('abc', 'a b c', 1, 1, 'x') FROM DUAL",
-         {}, "0|1|0|2|abc"},
+         "REGEXP_SUBSTR('abc', 'a b c', 1, 1, 'x'), REGEXP_SUBSTR('a#b', 'a # b', 1, 1, 'x') FROM DUAL",
+         {}, "0|1|0|2|abc|a#b"},
         // A bracket list matches a newline; . does not.
         {"SELECT REGEXP_SUBSTR('a' || CHR(10) || 'b,c', '[^,]+'), REGEXP_COUNT('a' || CHR(10) || 'b', '.'), "
          "REGEXP_SUBSTR('x' || CHR(10) || 'ab', '^a.', 1, 1, 'm'), REGEXP_COUNT('a.b', '[.]'), "

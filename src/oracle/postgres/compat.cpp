@@ -347,7 +347,8 @@ $f$;
 -- Regular expressions over the server's own (PostgreSQL 15's regexp_*), with
 -- Oracle's match parameter as its flags: ^ and $ at the text's ends, or at
 -- each line with 'm' ('w'); a bracket list matches a newline as Oracle's
--- does, and . stops at one unless 'n' (the pattern's . is [^newline] then).
+-- does, and . stops at one unless 'n' (the pattern's . is [^newline] then);
+-- 'x' ignores blanks only ('#' starts no comment).
 -- Oracle's arguments out of range are ORA-01428.
 CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_flags(m text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
@@ -377,8 +378,10 @@ DECLARE
   n integer := length(p);
   inclass boolean := false;
   j integer;
+  dot boolean := position('n' IN coalesce(m, '')) > 0;
+  blanks boolean := position('x' IN coalesce(m, '')) > 0;
 BEGIN
-  IF p IS NULL OR position('n' IN coalesce(m, '')) > 0 THEN
+  IF p IS NULL OR (dot AND NOT blanks) THEN
     RETURN p;
   END IF;
   WHILE i <= n LOOP
@@ -407,8 +410,10 @@ BEGIN
       IF substr(p, i, 1) = '^' THEN out := out || '^'; i := i + 1; END IF;
       IF substr(p, i, 1) = ']' THEN out := out || ']'; i := i + 1; END IF;
       CONTINUE;
-    ELSIF c = '.' THEN
+    ELSIF c = '.' AND NOT dot THEN
       out := out || '[^' || chr(10) || ']';
+    ELSIF c = '#' AND blanks THEN
+      out := out || '\#'; -- 'x' ignores blanks only, no comments
     ELSE
       out := out || c;
     END IF;
