@@ -795,10 +795,11 @@ private:
             const QString set = a.size() > 1 ? a[1] : QStringLiteral("' '");
             if (m_pg)
                 return QStringLiteral("NULLIF(%1(%2, %3), '')").arg(name, asText(a[0]), asText(set));
+            a[0] = implicitText(nextSig(open + 1, int(m_toks.size())), a[0]);
             return QStringLiteral("ORA_TRIM('%1', %2, %3)").arg(name == QLatin1String("LTRIM") ? QStringLiteral("L") : QStringLiteral("T"), set, a[0]);
         }
         if (name != QLatin1String("CHR"))
-            a[0] = asText(a[0]);
+            a[0] = m_pg ? asText(a[0]) : implicitText(nextSig(open + 1, int(m_toks.size())), a[0]);
         if (name == QLatin1String("REGEXP_REPLACE") && a.size() > 2)
             a[2] = asText(a[2]); // a number as the replacement
         return QStringLiteral("ORA_") + name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');

@@ -675,6 +675,17 @@ private:
                 noteImplicit(nextSig(ab, ae), typeOf(ab, ae, sc));
             return OraType::Text;
         }
+        static const QSet<QString> textFirst = {
+            QStringLiteral("REGEXP_LIKE"), QStringLiteral("REGEXP_SUBSTR"), QStringLiteral("REGEXP_INSTR"),
+            QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_COUNT"), QStringLiteral("LTRIM"),
+            QStringLiteral("RTRIM"), QStringLiteral("ASCII"),
+        };
+        if (textFirst.contains(name)) {
+            // The text they read is a date or a number made text as || makes it.
+            const auto a = splitTop(open + 1, close, ",");
+            if (!a.empty())
+                noteImplicit(nextSig(a[0].first, a[0].second), typeOf(a[0].first, a[0].second, sc));
+        }
         if (textFunctions().contains(name))
             return OraType::Text;
         if (numberFunctions().contains(name))

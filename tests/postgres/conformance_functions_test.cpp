@@ -141,6 +141,9 @@ TEST_F(ConformanceFunctions, TextFunctions)
         {"SELECT CONCAT('D:', DATA), CONCAT(PRECO, ?1), CONCAT(?2, 'x') FROM ORVEX_VEN.ITEM WHERE ID = 1",
          {Value::fromDateTime(at(2024, 3, 5)), Value::fromFloat(0.25)}, "D:01-MAR-24|10.505-MAR-24|.25x"},
         {"SELECT CONCAT('a', 'b', 'c') FROM DUAL", {}, "ORA-00909"},
+        {"SELECT REGEXP_SUBSTR(DATA, '[A-Z]+'), LTRIM(DATA, '0'), ASCII(DATA), REGEXP_COUNT(?1, '-') FROM ORVEX_VEN.ITEM "
+         "WHERE ID = 1",
+         {Value::fromDateTime(at(2024, 3, 5))}, "MAR|1-MAR-24|48|2"},
         // ASCII and CHR in AL32UTF8: a character's code is its UTF-8 bytes.
         {"SELECT CHR(67) || CHR(65) || CHR(84), ASCII('Q'), ASCII('Quick'), ASCII('é'), CHR(50089), ASCII(NULL), CHR(NULL) "
          "FROM DUAL",
