@@ -680,7 +680,8 @@ private:
             QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_COUNT"), QStringLiteral("LTRIM"),
             QStringLiteral("RTRIM"), QStringLiteral("ASCII"),
         };
-        if (textFirst.contains(name)) {
+        const QChar initial = name.isEmpty() ? QChar() : name.front();
+        if ((initial == u'R' || initial == u'L' || initial == u'A') && textFirst.contains(name)) {
             // The text they read is a date or a number made text as || makes it.
             const auto a = splitTop(open + 1, close, ",");
             if (!a.empty())
