@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libpcre2-dev
   postgresql-15 libpq-dev
   libcrypt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

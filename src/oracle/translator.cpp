@@ -9,17 +9,23 @@
 // (decimal NUMBER arithmetic, never integer division, zero raises);
 // dotted stored-code names -> NAME__NAME(...); DELETE without FROM;
 // BEGIN ... END; blocks -> one statement per call or DML;
-// SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p').
+// SET ROLE r IDENTIFIED BY p -> SELECT ORA_SET_ROLE('R', 'p');
+// REGEXP_*, TRIM, LTRIM, RTRIM, CONCAT, ASCII, CHR -> ORA_* functions;
+// SYS_CONTEXT('USERENV', ...) -> the session's values; DATE and TIMESTAMP
+// literals checked; INTERVAL literals in DATE arithmetic; MERGE (merge.h).
 #include "oracle/translator.h"
 #include "oracle/connect_by.h"
 #include "oracle/outer_join.h"
 #include "oracle/rownum.h"
 #include "oracle/grouping_sets.h"
 #include "oracle/functions.h"
+#include "oracle/literals.h"
+#include "oracle/merge.h"
 #include "oracle/tokenizer.h"
 #include "platform/exceptions.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -132,6 +138,7 @@ public:
             t.statementCount = int(stmts.size());
             t.sql = stmts.join(QStringLiteral(";\n"));
             t.statements = stmts;
+            refuseLoneIntervals(t.sql);
             return t;
         }
         int end = e;
@@ -184,6 +191,7 @@ public:
                     + (m_pg ? QStringLiteral(") ORA_Q") : QStringLiteral(")")); // (SELECT ...)
         else
             t.sql = statement(s, end);
+        refuseLoneIntervals(t.sql);
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
@@ -242,6 +250,7 @@ private:
     std::map<int, QString> m_nameAt; // token index -> the result name an item before it takes
     std::map<int, OraType> m_implicit; // implicit conversions to text (see Inferred)
     std::set<int> m_dateText;          // text read as a date (see Inferred)
+    bool m_intervals = false;          // an INTERVAL literal was written (see arithmetic)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     std::map<int, QString> m_levelLimit; // query start -> the LIMIT its WHERE ROWNUM condition asks for
 
@@ -347,9 +356,10 @@ private:
             QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
             QStringLiteral("DELETE"), QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
             QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("SET"),
+            QStringLiteral("MERGE"), // the server's own, as rewriteMerge writes it
         };
         static const QSet<QString> notImplemented = {
-            QStringLiteral("MERGE"), QStringLiteral("LOCK"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+            QStringLiteral("LOCK"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
             QStringLiteral("REVOKE"), QStringLiteral("TRUNCATE"), QStringLiteral("CALL"), QStringLiteral("DECLARE"),
             QStringLiteral("RENAME"), QStringLiteral("AUDIT"), QStringLiteral("NOAUDIT"), QStringLiteral("FLASHBACK"),
             QStringLiteral("PURGE"),
@@ -755,12 +765,249 @@ private:
             return QStringLiteral("%1(%2, %3)").arg(m_pg ? QStringLiteral("COALESCE") : QStringLiteral("IFNULL"), a[0], a[1]);
         if (name == QLatin1String("NVL2") && a.size() == 3)
             return QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0], a[1], a[2]);
+        if (textCalls().contains(name))
+            return textCall(name, a, open);
         const QString joined = a.join(QStringLiteral(", "));
         if (m_pg)
             return serverFunction(name, a, joined);
         if (oracleFunctions().contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // The text built-ins whose rendering differs by more than a prefix.
+    static const QSet<QString> &textCalls()
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("REGEXP_LIKE"), QStringLiteral("REGEXP_SUBSTR"), QStringLiteral("REGEXP_INSTR"),
+            QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_COUNT"), QStringLiteral("CONCAT"),
+            QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("ASCII"), QStringLiteral("CHR"),
+            QStringLiteral("SYS_CONTEXT"),
+        };
+        return names;
+    }
+
+    // On the server a text argument that may be a number or a date is made
+    // text as Oracle converts it (ORA_TO_CHAR of text is the text).
+    QString asText(const QString &arg) const { return m_pg ? QStringLiteral("ORA_TO_CHAR(%1)").arg(arg) : arg; }
+
+    QString textCall(const QString &name, QStringList a, int open)
+    {
+        static const std::map<QString, std::pair<int, int>> arity = {
+            {QStringLiteral("REGEXP_LIKE"), {2, 3}},   {QStringLiteral("REGEXP_SUBSTR"), {2, 6}},
+            {QStringLiteral("REGEXP_INSTR"), {2, 7}},  {QStringLiteral("REGEXP_REPLACE"), {2, 6}},
+            {QStringLiteral("REGEXP_COUNT"), {2, 4}},  {QStringLiteral("CONCAT"), {2, 2}},
+            {QStringLiteral("LTRIM"), {1, 2}},         {QStringLiteral("RTRIM"), {1, 2}},
+            {QStringLiteral("ASCII"), {1, 1}},         {QStringLiteral("CHR"), {1, 1}},
+            {QStringLiteral("SYS_CONTEXT"), {2, 3}},
+        };
+        const auto [least, most] = arity.at(name);
+        if (a.size() < least || a.size() > most)
+            refuse(QStringLiteral("ORA-00909: invalid number of arguments"), name);
+        if (name == QLatin1String("SYS_CONTEXT"))
+            return sysContext(a);
+        if (name == QLatin1String("CONCAT")) {
+            if (m_pg)
+                return QStringLiteral("NULLIF(CONCAT(%1, %2), '')").arg(asText(a[0]), asText(a[1]));
+            // A date or a bound value as || writes it (a date is a day number here).
+            const auto parts = split(open + 1, matchParen(open, int(m_toks.size())), ",");
+            for (size_t k = 0; k < parts.size() && k < 2; ++k)
+                a[qsizetype(k)] = implicitText(nextSig(parts[k].first, parts[k].second), a[qsizetype(k)]);
+            return QStringLiteral("ORA_CONCAT(%1, %2)").arg(a[0], a[1]);
+        }
+        if (name == QLatin1String("LTRIM") || name == QLatin1String("RTRIM")) {
+            const QString set = a.size() > 1 ? a[1] : QStringLiteral("' '");
+            if (m_pg)
+                return QStringLiteral("NULLIF(%1(%2, %3), '')").arg(name, asText(a[0]), asText(set));
+            a[0] = implicitText(nextSig(open + 1, int(m_toks.size())), a[0]);
+            return QStringLiteral("ORA_TRIM('%1', %2, %3)").arg(name == QLatin1String("LTRIM") ? QStringLiteral("L") : QStringLiteral("T"), set, a[0]);
+        }
+        if (name != QLatin1String("CHR"))
+            a[0] = m_pg ? asText(a[0]) : implicitText(nextSig(open + 1, int(m_toks.size())), a[0]);
+        if (name == QLatin1String("REGEXP_REPLACE") && a.size() > 2)
+            a[2] = asText(a[2]); // a number as the replacement
+        return QStringLiteral("ORA_") + name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    // A string literal's value (token k), quotes undone.
+    QString stringValue(int k) const
+    {
+        return text(k).mid(1, text(k).size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+    }
+
+    // SYS_CONTEXT('USERENV', parameter): what Oracle answers for the session.
+    // The user, the schema (Oracle's default, the user's own) and the NLS
+    // settings are the session's; the terminal and host are this machine's,
+    // where the client runs; another namespace holds no values here.
+    QString sysContext(const QStringList &a)
+    {
+        auto literal = [](const QString &x) -> QString {
+            if (x.size() < 2 || !x.startsWith(QLatin1Char('\'')) || !x.endsWith(QLatin1Char('\'')))
+                return {};
+            return x.mid(1, x.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        };
+        const QString ns = literal(a[0]).trimmed().toUpper(), param = literal(a[1]).trimmed().toUpper();
+        if (ns.isEmpty() || param.isEmpty())
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"), QStringLiteral("SYS_CONTEXT of names that are no literals"));
+        const QString none = m_pg ? QStringLiteral("CAST(NULL AS text)") : QStringLiteral("NULL");
+        if (ns != QLatin1String("USERENV"))
+            return none;
+        const QString user = m_pg ? QStringLiteral("ORA_USER()") : QStringLiteral("?%1").arg(kUserSlot);
+        if (param == QLatin1String("SESSION_USER") || param == QLatin1String("CURRENT_USER")
+            || param == QLatin1String("CURRENT_SCHEMA") || param == QLatin1String("AUTHENTICATED_IDENTITY"))
+            return user;
+        if (param == QLatin1String("NLS_DATE_FORMAT") || param == QLatin1String("NLS_TERRITORY"))
+            return nls(param == QLatin1String("NLS_TERRITORY") ? "NLS_TERRITORY" : "NLS_DATE_FORMAT");
+        if (param == QLatin1String("NLS_DATE_LANGUAGE"))
+            return nls("NLS_LANGUAGE");
+        if (param == QLatin1String("LANGUAGE")) {
+            const QString l = nls("NLS_LANGUAGE"), t = nls("NLS_TERRITORY");
+            return m_pg ? QStringLiteral("(%1 || '_' || %2 || '.AL32UTF8')").arg(l, t)
+                        : QStringLiteral("ORA_CONCAT(%1, '_', %2, '.AL32UTF8')").arg(l, t);
+        }
+        if (param == QLatin1String("LANG")) {
+            // Oracle's abbreviations of the languages.
+            return QStringLiteral("(CASE %1 WHEN 'AMERICAN' THEN 'US' WHEN 'ENGLISH' THEN 'GB' WHEN 'BRAZILIAN PORTUGUESE' "
+                                  "THEN 'PTB' WHEN 'PORTUGUESE' THEN 'PT' WHEN 'LATIN AMERICAN SPANISH' THEN 'ESA' "
+                                  "WHEN 'SPANISH' THEN 'E' WHEN 'GERMAN' THEN 'D' WHEN 'FRENCH' THEN 'F' "
+                                  "WHEN 'ITALIAN' THEN 'I' ELSE %1 END)")
+                .arg(nls("NLS_LANGUAGE"));
+        }
+        if (param == QLatin1String("DB_NAME"))
+            return m_pg ? QStringLiteral("UPPER(CAST(current_database() AS text))") : QStringLiteral("ORA_DB_NAME()");
+        if (param == QLatin1String("TERMINAL") || param == QLatin1String("HOST"))
+            return quoteText(QSysInfo::machineHostName());
+        refuse(QStringLiteral("ORA-02003: invalid USERENV parameter"), param);
+    }
+
+    // TRIM([[LEADING | TRAILING | BOTH] [character] FROM] source) at '(' open;
+    // i moves past its ')'.
+    QString trim(int open, int e, int &i)
+    {
+        const int close = matchParen(open, e);
+        i = close < e ? close + 1 : e;
+        int from = -1;
+        for (int k = open + 1; k < close && from < 0; ++k) {
+            if (kw(k, "FROM"))
+                from = k;
+            else if (m_pair[size_t(k)] > k)
+                k = m_pair[size_t(k)];
+        }
+        QChar mode = QLatin1Char('B');
+        QString set = QStringLiteral("' '"), source;
+        if (from < 0) {
+            source = expr(open + 1, close).trimmed();
+        } else {
+            int k = nextSig(open + 1, from);
+            if (k < from && (kw(k, "LEADING") || kw(k, "TRAILING") || kw(k, "BOTH"))) {
+                mode = upper(k).at(0);
+                k = nextSig(k + 1, from);
+            }
+            if (k < from)
+                set = expr(k, from).trimmed();
+            source = expr(from + 1, close).trimmed();
+        }
+        if (source.isEmpty())
+            refuse(QStringLiteral("ORA-00936: missing expression"), QStringLiteral("TRIM"));
+        if (m_pg)
+            return QStringLiteral("ORA_TRIM('%1', %2, %3)").arg(mode, asText(set), asText(source));
+        return QStringLiteral("ORA_TRIM('%1', %2, %3, 1)").arg(mode, set, source);
+    }
+
+    // TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]' at its string (token s).
+    QString timestampLiteral(int s, int &i)
+    {
+        i = s + 1;
+        const DateLiteral d = readDateLiteral(stringValue(s), true);
+        if (!d.error.isEmpty())
+            refuse(d.error, text(s).toString());
+        const QString whole = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                  .arg(d.y, 4, 10, QLatin1Char('0'))
+                                  .arg(d.mo, 2, 10, QLatin1Char('0'))
+                                  .arg(d.d, 2, 10, QLatin1Char('0'))
+                                  .arg(d.h, 2, 10, QLatin1Char('0'))
+                                  .arg(d.mi, 2, 10, QLatin1Char('0'))
+                                  .arg(d.s, 2, 10, QLatin1Char('0'));
+        const bool fraction = !d.fraction.isEmpty() && d.fraction.toLongLong() != 0;
+        if (m_pg)
+            return QStringLiteral("CAST('%1%2' AS timestamp)").arg(whole, fraction ? QLatin1Char('.') + d.fraction : QString());
+        const QString at = QStringLiteral("ORA_TO_DATE('%1', 'YYYY-MM-DD HH24:MI:SS')").arg(whole);
+        return fraction ? QStringLiteral("ORA_ADD(%1, ORA_DIV(0.%2, 86400))").arg(at, d.fraction) : at;
+    }
+
+    // INTERVAL 'value' unit[(n)] [TO unit[(n)]] at its string (token s); i
+    // moves past the units. Days to seconds are a number of days (the
+    // server's own interval there); years and months are a count of months
+    // that only DATE + and - take (see arithmetic).
+    QString intervalLiteral(int s, int e, int &i)
+    {
+        auto unitAt = [&](int k, QString &name, int &precision) {
+            if (k >= e || m_toks[size_t(k)].kind != TokenKind::Ident)
+                refuse(QStringLiteral("ORA-00923: FROM keyword not found where expected"), QStringLiteral("INTERVAL"));
+            name = upper(k);
+            precision = -1;
+            int n = nextSig(k + 1, e);
+            if (n < e && op(n, "(")) {
+                const int close = matchParen(n, e);
+                const int digits = nextSig(n + 1, close);
+                if (digits < close && m_toks[size_t(digits)].kind == TokenKind::Number)
+                    precision = text(digits).toInt();
+                n = close < e ? nextSig(close + 1, e) : e;
+            }
+            return n;
+        };
+        QString leading, trailing;
+        int precision = -1, ignored = -1;
+        int k = unitAt(nextSig(s + 1, e), leading, precision);
+        if (k < e && kw(k, "TO"))
+            k = unitAt(nextSig(k + 1, e), trailing, ignored);
+        i = k;
+        const IntervalLiteral v = readIntervalLiteral(stringValue(s), leading, precision, trailing);
+        if (!v.error.isEmpty())
+            refuse(v.error, text(s).toString());
+        m_intervals = true;
+        const QString sign = v.negative ? QStringLiteral("-") : QString();
+        if (v.months)
+            return QStringLiteral("ORA_INTERVAL_YM(%1%2)").arg(sign).arg(v.count);
+        return QStringLiteral("ORA_INTERVAL_DS(%1%2)")
+            .arg(sign, QString::number(v.count) + (v.fraction.isEmpty() ? QString() : QLatin1Char('.') + v.fraction));
+    }
+
+    // DATE + or - an interval literal (left or right of a +). Months go to the
+    // same day of the target month, which must exist there (ORA-01839), unlike
+    // ADD_MONTHS; days to seconds are a fraction of days (the server's own
+    // interval there). Empty when neither operand is an interval.
+    QString intervalArithmetic(char op, const QString &left, const QString &right) const
+    {
+        static const QRegularExpression marker(QStringLiteral("^\\(*ORA_INTERVAL_(YM|DS)\\((-?[0-9.]+)\\)\\)*$"));
+        QRegularExpressionMatch m = marker.match(right.trimmed());
+        QString date = left;
+        if (!m.hasMatch() && op == '+') {
+            m = marker.match(left.trimmed()); // INTERVAL ... + DATE
+            date = right;
+        }
+        if (!m.hasMatch())
+            return {};
+        QString amount = m.captured(2);
+        const bool negative = amount.startsWith(QLatin1Char('-')) != (op == '-' && date == left);
+        if (amount.startsWith(QLatin1Char('-')))
+            amount = amount.mid(1);
+        const QString sign = negative ? QStringLiteral("-") : QString();
+        if (m.captured(1) == QLatin1String("YM"))
+            return QStringLiteral("ORA_ADD_YM(%1, %2%3)").arg(date, sign, amount);
+        if (m_pg)
+            return QStringLiteral("%1 + CAST('%2%3 seconds' AS interval)").arg(date, sign, amount);
+        return QStringLiteral("ORA_ADD(%1, ORA_DIV(%2%3, 86400))").arg(date, sign, amount);
+    }
+
+    // An interval literal is a value only in DATE arithmetic here; elsewhere
+    // (alone, compared, multiplied) it is refused rather than shown as what
+    // it is not.
+    void refuseLoneIntervals(const QString &sql) const
+    {
+        if (m_intervals && sql.contains(QLatin1String("ORA_INTERVAL_")))
+            refuse(QStringLiteral("ORA-03001: unimplemented feature"),
+                   QStringLiteral("an INTERVAL value other than added to or taken from a date"));
     }
 
     // An Oracle function on the server: its own where the meaning is Oracle's,
@@ -1363,6 +1610,11 @@ private:
                        || first == QLatin1String("JOIN") || first == QLatin1String("TABLE"))
                 ctx.tableNext = true;
             else if (first == QLatin1String("DELETE")) {
+                int before = i - 2;
+                while (before >= 0 && !significant(before))
+                    --before;
+                if (before >= 0 && kw(before, "THEN"))
+                    return first; // a MERGE's WHEN MATCHED ... THEN DELETE
                 if (after >= e || !kw(after, "FROM")) {
                     ctx.tableNext = true;
                     return QStringLiteral("DELETE FROM");
@@ -1374,6 +1626,8 @@ private:
             else if (first == QLatin1String("DATE") && after < e && m_toks[after].kind == TokenKind::String) {
                 i = after + 1;
                 primary = true;
+                if (const DateLiteral d = readDateLiteral(stringValue(after), false); !d.error.isEmpty())
+                    refuse(d.error, text(after).toString());
                 return m_pg ? QStringLiteral("CAST(%1 AS timestamp(0))").arg(text(after))
                             : QStringLiteral("ORA_TO_DATE(%1, 'YYYY-MM-DD')").arg(text(after));
             }
@@ -1399,6 +1653,11 @@ private:
         }
         if (tableName)
             return sessionMapped(parts).join(QLatin1Char('.'));
+        if (single && !isCall && after < e && m_toks[after].kind == TokenKind::String
+            && (first == QLatin1String("INTERVAL") || first == QLatin1String("TIMESTAMP")))
+            return first == QLatin1String("INTERVAL") ? intervalLiteral(after, e, i) : timestampLiteral(after, i);
+        if (single && isCall && first == QLatin1String("TRIM"))
+            return trim(after, e, i);
         if (single && !isCall) {
             // The server's clock at the statement's start, in whole seconds,
             // and its session user as Oracle shows it.
@@ -1503,6 +1762,9 @@ private:
     QString arithmetic(char op, const QString &left, const QString &right) const
     {
         const QString l = left.trimmed();
+        if (m_intervals && (op == '+' || op == '-'))
+            if (const QString dated = intervalArithmetic(op, l, right); !dated.isEmpty())
+                return dated;
         // The server's numeric is exact: only its integer division differs,
         // and its range (a product or quotient past NUMBER's is ORA-01426).
         if (m_pg)
@@ -1709,7 +1971,7 @@ Translation translate(const QString &oracleSql, const SessionTables *sessionTabl
 {
     QString sql;
     try {
-        sql = rewriteOuterJoins(rewriteConnectBy(oracleSql, schema, target), schema);
+        sql = rewriteOuterJoins(rewriteConnectBy(rewriteMerge(oracleSql, target), schema, target), schema);
     } catch (const RewriteRefusal &r) {
         Translator(oracleSql, oracleSql, sessionTables, schema, target).refuse(r.oracleText, r.detail);
     }

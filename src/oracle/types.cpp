@@ -83,7 +83,7 @@ const QSet<QString> &numberFunctions()
         QStringLiteral("EXTRACT"), QStringLiteral("POWER"), QStringLiteral("SQRT"), QStringLiteral("ASCII"),
         QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("STDDEV"),
         QStringLiteral("VARIANCE"), QStringLiteral("EXP"), QStringLiteral("LN"), QStringLiteral("LOG"),
-        QStringLiteral("REMAINDER"),
+        QStringLiteral("REMAINDER"), QStringLiteral("REGEXP_INSTR"), QStringLiteral("REGEXP_COUNT"),
     };
     return f;
 }
@@ -668,6 +668,24 @@ private:
             if (a.size() == 1)
                 noteImplicit(open, typeOf(a[0].first, a[0].second, sc));
             return OraType::Text;
+        }
+        if (name == QLatin1String("CONCAT")) {
+            // Its operands are made text as those of || are.
+            for (const auto &[ab, ae] : splitTop(open + 1, close, ","))
+                noteImplicit(nextSig(ab, ae), typeOf(ab, ae, sc));
+            return OraType::Text;
+        }
+        static const QSet<QString> textFirst = {
+            QStringLiteral("REGEXP_LIKE"), QStringLiteral("REGEXP_SUBSTR"), QStringLiteral("REGEXP_INSTR"),
+            QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_COUNT"), QStringLiteral("LTRIM"),
+            QStringLiteral("RTRIM"), QStringLiteral("ASCII"),
+        };
+        const QChar initial = name.isEmpty() ? QChar() : name.front();
+        if ((initial == u'R' || initial == u'L' || initial == u'A') && textFirst.contains(name)) {
+            // The text they read is a date or a number made text as || makes it.
+            const auto a = splitTop(open + 1, close, ",");
+            if (!a.empty())
+                noteImplicit(nextSig(a[0].first, a[0].second), typeOf(a[0].first, a[0].second, sc));
         }
         if (textFunctions().contains(name))
             return OraType::Text;

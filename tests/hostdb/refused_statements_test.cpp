@@ -85,8 +85,7 @@ TEST(HostDbRefusedStatements, NotOracleOrNotWholeIsAnErrorAndChangesNothing)
         {QStringLiteral("select * from json_each('[1]')"), "ORA-00942: table or view does not exist"},
         {QStringLiteral("select typeof(1) from dual"), "ORA-00904: \"TYPEOF\": invalid identifier"},
         {QStringLiteral("select date('now') from dual"), "ORA-00904: \"DATE\": invalid identifier"},
-        {QStringLiteral("MERGE INTO orvex_fis.empresa e USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET uf = 'RS'"),
-         "ORA-03001: unimplemented feature"},
+        {QStringLiteral("LOCK TABLE orvex_fis.empresa IN EXCLUSIVE MODE"), "ORA-03001: unimplemented feature"},
         // Clauses and operators of the embedded database, and Oracle the engine does not take.
         {QStringLiteral("select uf from orvex_fis.empresa limit 1"), "ORA-00933: SQL command not properly ended"},
         {QStringLiteral("select uf from orvex_fis.empresa where uf glob 'R*'"), "ORA-00920: invalid relational operator"},

@@ -344,6 +344,149 @@ BEGIN
                    + (EXTRACT(EPOCH FROM CAST(a AS time)) - EXTRACT(EPOCH FROM CAST(b AS time))) / 86400) / 31;
 END
 $f$;
+-- Regular expressions over the server's own (PostgreSQL 15's regexp_*), with
+-- Oracle's match parameter as its flags: ^ and $ at the text's ends, or at
+-- each line with 'm' ('w'); a bracket list matches a newline as Oracle's
+-- does, and . stops at one unless 'n' (the pattern's . is [^newline] then);
+-- 'x' ignores blanks only ('#' starts no comment).
+-- Oracle's arguments out of range are ORA-01428.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_flags(m text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  caseless boolean := false; lines boolean := false; blanks boolean := false;
+  c text;
+BEGIN
+  FOR k IN 1 .. coalesce(length(m), 0) LOOP
+    c := substr(m, k, 1);
+    CASE c
+      WHEN 'i' THEN caseless := true;
+      WHEN 'c' THEN caseless := false;
+      WHEN 'n' THEN NULL; -- see ora_regexp_pattern
+      WHEN 'm' THEN lines := true;
+      WHEN 'x' THEN blanks := true;
+      ELSE RAISE EXCEPTION 'ORA-01760: illegal argument for function';
+    END CASE;
+  END LOOP;
+  RETURN CASE WHEN caseless THEN 'i' ELSE 'c' END || CASE WHEN lines THEN 'w' ELSE '' END
+         || CASE WHEN blanks THEN 'x' ELSE '' END;
+END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_pattern(p text, m text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+  out text := '';
+  c text;
+  i integer := 1;
+  n integer := length(p);
+  inclass boolean := false;
+  j integer;
+  dot boolean := position('n' IN coalesce(m, '')) > 0;
+  blanks boolean := position('x' IN coalesce(m, '')) > 0;
+BEGIN
+  IF p IS NULL OR (dot AND NOT blanks) THEN
+    RETURN p;
+  END IF;
+  WHILE i <= n LOOP
+    c := substr(p, i, 1);
+    IF c = '\' THEN
+      out := out || substr(p, i, 2);
+      i := i + 2;
+      CONTINUE;
+    END IF;
+    IF inclass THEN
+      IF c = '[' AND substr(p, i + 1, 1) IN (':', '=', '.') THEN
+        j := position(substr(p, i + 1, 1) || ']' IN substr(p, i + 2));
+        IF j > 0 THEN
+          out := out || substr(p, i, j + 3);
+          i := i + j + 3;
+          CONTINUE;
+        END IF;
+      ELSIF c = ']' THEN
+        inclass := false;
+      END IF;
+      out := out || c;
+    ELSIF c = '[' THEN
+      inclass := true;
+      out := out || c;
+      i := i + 1;
+      IF substr(p, i, 1) = '^' THEN out := out || '^'; i := i + 1; END IF;
+      IF substr(p, i, 1) = ']' THEN out := out || ']'; i := i + 1; END IF;
+      CONTINUE;
+    ELSIF c = '.' AND NOT dot THEN
+      out := out || '[^' || chr(10) || ']';
+    ELSIF c = '#' AND blanks THEN
+      out := out || '\#'; -- 'x' ignores blanks only, no comments
+    ELSE
+      out := out || c;
+    END IF;
+    i := i + 1;
+  END LOOP;
+  RETURN out;
+END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_arg(n numeric, lo integer, hi integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN n IS NULL THEN NULL
+              WHEN trunc(n) < lo OR trunc(n) > hi
+              THEN orvex_ora.ora_raise('ORA-01428: argument ''' || CAST(trunc(n) AS text) || ''' is out of range', 0)
+              ELSE CAST(trunc(n) AS integer) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_like(s text, p text, m text DEFAULT NULL) RETURNS boolean
+  LANGUAGE sql IMMUTABLE AS $f$ SELECT regexp_like(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_flags(m)) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_count(s text, p text, pos numeric DEFAULT 1, m text DEFAULT NULL)
+  RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT regexp_count(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_flags(m)) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_substr(s text, p text, pos numeric DEFAULT 1, occ numeric DEFAULT 1,
+                                                       m text DEFAULT NULL, sub numeric DEFAULT 0)
+  RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT NULLIF(regexp_substr(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
+                              orvex_ora.ora_regexp_flags(m), orvex_ora.ora_regexp_arg(sub, 0, 9)), '') $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_instr(s text, p text, pos numeric DEFAULT 1, occ numeric DEFAULT 1,
+                                                      ret numeric DEFAULT 0, m text DEFAULT NULL, sub numeric DEFAULT 0)
+  RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT regexp_instr(s, orvex_ora.ora_regexp_pattern(p, m), orvex_ora.ora_regexp_arg(pos, 1, 2147483647), orvex_ora.ora_regexp_arg(occ, 1, 2147483647),
+                      least(orvex_ora.ora_regexp_arg(ret, 0, 2147483647), 1), orvex_ora.ora_regexp_flags(m),
+                      orvex_ora.ora_regexp_arg(sub, 0, 9)) $f$;
+-- Every match by default (occurrence 0); no pattern leaves the text as it is,
+-- no replacement removes the matches.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_regexp_replace(s text, p text, r text DEFAULT NULL, pos numeric DEFAULT 1,
+                                                        occ numeric DEFAULT 0, m text DEFAULT NULL)
+  RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN p IS NULL THEN s
+              ELSE NULLIF(regexp_replace(s, orvex_ora.ora_regexp_pattern(p, m), coalesce(r, ''), orvex_ora.ora_regexp_arg(pos, 1, 2147483647),
+                                         orvex_ora.ora_regexp_arg(occ, 0, 2147483647), orvex_ora.ora_regexp_flags(m)), '') END $f$;
+
+-- TRIM of one character (ORA-30001 for more); ASCII and CHR in the database
+-- character set, AL32UTF8: a character's code is its UTF-8 bytes as one number.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_trim(mode text, c text, s text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN c IS NULL OR s IS NULL THEN NULL
+              WHEN length(c) <> 1 THEN orvex_ora.ora_raise('ORA-30001: trim set should have only one character', s)
+              WHEN mode = 'L' THEN NULLIF(ltrim(s, c), '')
+              WHEN mode = 'T' THEN NULLIF(rtrim(s, c), '')
+              ELSE NULLIF(btrim(s, c), '') END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_ascii(s text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN s IS NULL OR s = '' THEN NULL
+              ELSE CAST(CAST(CAST('x' || lpad(encode(convert_to(left(s, 1), 'UTF8'), 'hex'), 16, '0') AS bit(64)) AS bigint) AS numeric)
+         END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_chr(n numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE h text;
+BEGIN
+  IF n IS NULL THEN RETURN NULL; END IF;
+  IF n < 0 OR n >= 4294967296 THEN
+    RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', n;
+  END IF;
+  h := to_hex(CAST(trunc(n) AS bigint));
+  IF length(h) % 2 = 1 THEN h := '0' || h; END IF;
+  RETURN convert_from(decode(h, 'hex'), 'UTF8');
+EXCEPTION WHEN character_not_in_repertoire OR untranslatable_character THEN
+  RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', n;
+END
+$f$;
+
+-- DATE + INTERVAL of months: the same day n months on, which must exist there.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_add_ym(a timestamp, n integer) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN a IS NULL OR n IS NULL THEN NULL
+              WHEN EXTRACT(DAY FROM a) > EXTRACT(DAY FROM orvex_ora.ora_last_day(date_trunc('month', a) OPERATOR(pg_catalog.+) make_interval(months => n)))
+              THEN orvex_ora.ora_raise('ORA-01839: date not valid for month specified', a)
+              ELSE orvex_ora.ora_date(a OPERATOR(pg_catalog.+) make_interval(months => n)) END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_add_ym(n numeric, m integer) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  SELECT orvex_ora.ora_add_ym(orvex_ora.ora_date(n), m) $f$;
 )SQL";
 
 } // namespace

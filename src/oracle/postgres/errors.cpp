@@ -83,6 +83,27 @@ QString errorText(const ServerError &e)
             return QStringLiteral("ORA-00900: invalid SQL statement");
         return QStringLiteral("ORA-00933: SQL command not properly ended");
     }
+    if (sqlstate == QLatin1String("2201B")) {
+        // An invalid regular expression, as Oracle names the fault.
+        static const std::pair<const char *, const char *> faults[] = {
+            {"parentheses", "ORA-12725: unmatched parentheses in regular expression"},
+            {"brackets", "ORA-12726: unmatched bracket in regular expression"},
+            {"backreference", "ORA-12727: invalid back reference in regular expression"},
+            {"character range", "ORA-12728: invalid range in regular expression"},
+            {"character class", "ORA-12729: invalid character class in regular expression"},
+            {"collating element", "ORA-12731: invalid collation class in regular expression"},
+            {"braces", "ORA-12732: invalid interval value in regular expression"},
+            {"repetition count", "ORA-12732: invalid interval value in regular expression"},
+            {"too complex", "ORA-12733: regular expression too long"},
+            {"too big", "ORA-12733: regular expression too long"},
+        };
+        for (const auto &[words, oracleText] : faults)
+            if (primary.contains(QLatin1String(words)))
+                return QString::fromLatin1(oracleText);
+        return QStringLiteral("ORA-12725: unmatched parentheses in regular expression");
+    }
+    if (sqlstate == QLatin1String("21000") && primary.startsWith(QLatin1String("MERGE command cannot affect row a second time")))
+        return QStringLiteral("ORA-30926: unable to get a stable set of rows in the source tables");
     if (sqlstate == QLatin1String("57014"))
         return QStringLiteral("ORA-01013: user requested cancel of current operation");
     if (sqlstate == QLatin1String("40P01"))

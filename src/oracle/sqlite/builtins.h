@@ -45,6 +45,7 @@ void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv);
 void oraMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv);
 void oraNextDay(sqlite3_context *ctx, int, sqlite3_value **argv);
 void oraExtract(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraAddYm(sqlite3_context *ctx, int, sqlite3_value **argv);
 
 // text
 void oraConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv);
@@ -60,6 +61,23 @@ void oraLpad(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 void oraRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 void oraReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 void oraTranslate(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+void oraAscii(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraChr(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraDbName(sqlite3_context *ctx, int, sqlite3_value **argv);
+
+// MERGE
+void oraMergeStable(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraMergeMarkStep(sqlite3_context *ctx, int, sqlite3_value **argv);
+void oraMergeMarkFinal(sqlite3_context *ctx);
+void oraMergeMarked(sqlite3_context *ctx, int, sqlite3_value **argv);
+
+// regular expressions
+void oraRegexpLike(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+void oraRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+void oraRegexpSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+void oraRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+void oraRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 
 // conversions
 void oraToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv);

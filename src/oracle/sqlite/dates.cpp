@@ -125,3 +125,33 @@ void oraExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 } // namespace oracle
+
+namespace oracle {
+
+// DATE + INTERVAL of months: the same day and time n months on; a day the
+// target month has not is Oracle's ORA-01839 (ADD_MONTHS moves to its end).
+void oraAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double d = 0, add = 0;
+    if (!dateArg(ctx, argv[0], d) || !numberArg(ctx, argv[1], add))
+        return;
+    if (!(std::fabs(add) < 180000.0)) {
+        sqlite3_result_error(ctx, kYearRange, -1);
+        return;
+    }
+    const DateParts p = splitDays(d);
+    const qint64 months = qint64(p.y) * 12 + (p.mo - 1) + qint64(std::trunc(add));
+    const int y = int(months >= 0 ? months / 12 : (months - 11) / 12);
+    const int m = int(months - qint64(y) * 12) + 1;
+    if (p.d > monthDays(y, m)) {
+        sqlite3_result_error(ctx, "ORA-01839: date not valid for month specified", -1);
+        return;
+    }
+    resultDate(ctx, joinDays(daysFromCivil(y, unsigned(m), unsigned(p.d)), p.h, p.mi, p.s));
+}
+
+} // namespace oracle

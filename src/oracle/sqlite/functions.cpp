@@ -38,6 +38,12 @@ int registerOracleFunctions(sqlite3 *db)
         {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween}, {"ORA_NEXT_DAY", 2, oraNextDay}, {"ORA_EXTRACT", 2, oraExtract},
         {"ORA_CONNECT_CHECK", 2, oraConnectCheck}, {"ORA_REPLACE", 2, oraReplace},  {"ORA_REPLACE", 3, oraReplace},  {"ORA_TRANSLATE", 3, oraTranslate},
         {"ORA_DECODE", -1, oraDecode},
+        {"ORA_TRIM", 3, oraTrim},        {"ORA_TRIM", 4, oraTrim},        {"ORA_ASCII", 1, oraAscii},
+        {"ORA_CHR", 1, oraChr},          {"ORA_DB_NAME", 0, oraDbName},   {"ORA_ADD_YM", 2, oraAddYm},
+        {"ORA_MERGE_STABLE", 1, oraMergeStable},
+        {"ORA_REGEXP_LIKE", 2, oraRegexpLike},     {"ORA_REGEXP_LIKE", 3, oraRegexpLike},
+        {"ORA_REGEXP_COUNT", 2, oraRegexpCount},   {"ORA_REGEXP_COUNT", 3, oraRegexpCount},
+        {"ORA_REGEXP_COUNT", 4, oraRegexpCount},
     };
     for (const Def &d : defs) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc,
@@ -46,7 +52,31 @@ int registerOracleFunctions(sqlite3 *db)
         if (rc != SQLITE_OK)
             return rc;
     }
+    // The regular expression functions with each count of trailing arguments
+    // Oracle takes (more is ORA-00909).
+    const struct {
+        const char *name;
+        int most;
+        Fn fn;
+    } regexps[] = {{"ORA_REGEXP_SUBSTR", 6, oraRegexpSubstr}, {"ORA_REGEXP_INSTR", 7, oraRegexpInstr},
+                   {"ORA_REGEXP_REPLACE", 6, oraRegexpReplace}};
+    for (const auto &r : regexps)
+        for (int n = 2; n <= r.most; ++n) {
+            const int rc = sqlite3_create_function_v2(db, r.name, n, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                                      nullptr, r.fn, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                return rc;
+        }
     if (const int rc = registerDecimalArithmetic(db); rc != SQLITE_OK)
+        return rc;
+    // A MERGE's note of rows changes between its statements: no constant.
+    if (const int rc = sqlite3_create_function_v2(db, "ORA_MERGE_MARK", 1, SQLITE_UTF8, nullptr, nullptr, oraMergeMarkStep,
+                                                  oraMergeMarkFinal, nullptr);
+        rc != SQLITE_OK)
+        return rc;
+    if (const int rc = sqlite3_create_function_v2(db, "ORA_MERGE_MARKED", 1, SQLITE_UTF8, nullptr, oraMergeMarked, nullptr,
+                                                  nullptr, nullptr);
+        rc != SQLITE_OK)
         return rc;
     // The value, the separator, then a key and its direction per sort key.
     return sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,

@@ -276,3 +276,129 @@ void oraTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 } // namespace oracle
+
+namespace oracle {
+
+namespace {
+
+// Length in bytes of the UTF-8 character starting with lead byte c.
+int utf8CharBytes(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+
+} // namespace
+
+// ORA_TRIM(mode, set, s): mode 'L', 'T' or 'B' strips the characters of set
+// from the start, the end or both. TRIM's set is one character (ORA-30001,
+// flagged by a fourth argument); LTRIM and RTRIM take any, a blank without one.
+void oraTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int mlen = 0;
+    const char mode = *textOf(argv[0], mlen);
+    int setLen = 0;
+    const char *setText = textOf(argv[1], setLen);
+    const std::string set(setText, size_t(setLen));
+    if (argc > 3 && utf8Length(reinterpret_cast<const unsigned char *>(set.data()), int(set.size())) != 1) {
+        sqlite3_result_error(ctx, "ORA-30001: trim set should have only one character", -1);
+        return;
+    }
+    int len = 0;
+    const char *s = textOf(argv[2], len);
+    // The set's characters, each as its bytes.
+    auto inSet = [&](const char *c, int n) {
+        for (size_t i = 0; i < set.size();) {
+            const int k = utf8CharBytes(static_cast<unsigned char>(set[i]));
+            if (k == n && set.compare(i, size_t(k), c, size_t(n)) == 0)
+                return true;
+            i += size_t(k);
+        }
+        return false;
+    };
+    int b = 0, e = len;
+    if (mode != 'T')
+        while (b < e) {
+            const int k = std::min(utf8CharBytes(static_cast<unsigned char>(s[b])), e - b);
+            if (!inSet(s + b, k))
+                break;
+            b += k;
+        }
+    if (mode != 'L')
+        while (e > b) {
+            int k = 1;
+            while (e - k > b && (static_cast<unsigned char>(s[e - k]) & 0xC0) == 0x80)
+                ++k;
+            if (!inSet(s + e - k, k))
+                break;
+            e -= k;
+        }
+    resultText(ctx, s + b, e - b);
+}
+
+// ASCII(s): the first character's code in the database character set
+// (AL32UTF8: its UTF-8 bytes read as one number, 233 for é is 50089).
+void oraAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    int len = 0;
+    const char *s = textOf(argv[0], len);
+    if (!s || !len) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int n = std::min(utf8CharBytes(static_cast<unsigned char>(s[0])), len);
+    qint64 code = 0;
+    for (int i = 0; i < n; ++i)
+        code = code * 256 + static_cast<unsigned char>(s[i]);
+    sqlite3_result_int64(ctx, code);
+}
+
+// CHR(n): the character whose code in the database character set is n (its
+// UTF-8 bytes, as ASCII gives them); a code that is no character is refused.
+void oraChr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double d = 0;
+    if (!numberArg(ctx, argv[0], d))
+        return;
+    if (!(d >= 0 && d < 4294967296.0)) {
+        sqlite3_result_error(ctx, "ORA-01428: argument is out of range", -1);
+        return;
+    }
+    quint32 code = quint32(std::trunc(d));
+    char bytes[4];
+    int n = 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char b = char((code >> shift) & 0xFF); b || n || shift == 0)
+            bytes[n++] = b;
+    const QString q = QString::fromUtf8(bytes, n);
+    if (q.size() == 0 || q.contains(QChar::ReplacementCharacter) || q.toUtf8() != QByteArray(bytes, n)) {
+        sqlite3_result_error(ctx, "ORA-01428: argument is out of range", -1);
+        return;
+    }
+    sqlite3_result_text(ctx, bytes, n, SQLITE_TRANSIENT);
+}
+
+// The database's name: the host database directory's, as the files of its
+// schemas lie in it.
+void oraDbName(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    QString name;
+    for (int i = 0; const char *schema = sqlite3_db_name(db, i); ++i) {
+        const char *file = sqlite3_db_filename(db, schema);
+        if (file && *file) {
+            const QString path = QString::fromUtf8(file);
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            name = path.left(std::max<qsizetype>(slash, 0)).section(QLatin1Char('/'), -1);
+            if (!name.isEmpty() && qstrcmp(schema, "main") != 0)
+                break;
+        }
+    }
+    resultQString(ctx, name.toUpper());
+}
+
+} // namespace oracle

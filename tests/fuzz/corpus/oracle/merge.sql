@@ -1,0 +1,1 @@
+MERGE INTO orvex.bonus d USING (SELECT emp, salary FROM orvex.emp WHERE dept = 80) s ON (d.emp = s.emp) WHEN MATCHED THEN UPDATE SET d.bonus = d.bonus + s.salary * .01 DELETE WHERE (d.bonus > 8000) WHEN NOT MATCHED THEN INSERT (d.emp, d.bonus) VALUES (s.emp, s.salary * .01) WHERE (s.salary <= 8000)
