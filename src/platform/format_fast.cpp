@@ -29,6 +29,8 @@ public:
     void put(QChar c) { put(c.unicode()); }
     void put(QStringView s)
     {
+        if (s.isEmpty())
+            return; // an empty view may have no data at all: memcpy takes none
         if (s.size() > FormatBuffer::kCapacity - m_b.m_size) {
             m_over = true;
             return;
