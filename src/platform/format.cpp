@@ -208,7 +208,7 @@ QString formatWithSection(const MaskSection &s, double absValue, const FormatSet
         int exp = 0;
         double mant = absValue;
         const int intDigits = qMax(1, s.minInt);
-        if (mant != 0.0) {
+        if (mant != 0.0 && std::isfinite(mant)) { // no exponent of an infinity: it writes as zero does
             exp = int(std::floor(std::log10(mant))) - (intDigits - 1);
             mant = mant / std::pow(10.0, exp);
         }
