@@ -376,6 +376,10 @@ public:
         if (!tr.block && tr.statementCount > 1)
             throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + oracle::redactSecrets(sqlText.trimmed()),
                                  QStringLiteral("ORA-00911: invalid character"), oracle::redactSecrets(sqlText.trimmed()));
+        // A mark without a value would read as NULL.
+        if (size_t(tr.highestParam) > params.size())
+            throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + oracle::redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-01008: not all variables bound"), oracle::redactSecrets(sqlText.trimmed()), 1008);
         const bool savepoint = tr.statementCount > 1;
         if (savepoint)
             exec("SAVEPOINT ORA_BLOCK", sqlText);

@@ -121,6 +121,9 @@ public:
         refuseUnclosed();
         pairUp();
         Translation t;
+        for (size_t k = 0; k < m_toks.size(); ++k)
+            if (m_toks[k].kind == TokenKind::Param && m_src.at(m_toks[k].pos) == QLatin1Char('?'))
+                t.highestParam = std::max(t.highestParam, text(int(k)).mid(1).toInt());
         const int e = int(m_toks.size());
         const int s = nextSig(0, e);
         if (s < e && kw(s, "BEGIN")) {

@@ -35,6 +35,7 @@ struct Translation {
     // it is an unaliased expression (empty for the others).
     std::vector<QString> resultNames;
     bool query = false; // a SELECT or WITH: it changes no table
+    int highestParam = 0; // the highest N of the ?N marks the statement writes
     // SET ROLE on the server: the backend passes role and password as bound
     // values, never in a statement's text (a server may log its statements).
     // The password is the literal written, or bound parameter passwordParam
