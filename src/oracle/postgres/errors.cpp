@@ -47,7 +47,8 @@ QString errorText(const ServerError &e)
     if (primary.startsWith(QLatin1String("ORA-")))
         return {}; // raised by stored code in Oracle's words already
     if (sqlstate == QLatin1String("42P01"))
-        return QStringLiteral("ORA-00942: table or view does not exist");
+        return primary.startsWith(QLatin1String("sequence ")) ? QStringLiteral("ORA-02289: sequence does not exist")
+                                                              : QStringLiteral("ORA-00942: table or view does not exist");
     if (sqlstate == QLatin1String("42703") || (sqlstate == QLatin1String("42883") && primary.startsWith(QLatin1String("function ")))) {
         static const QRegularExpression name(QStringLiteral("^(?:column|function) (.+?)(?:\\(.*\\))? does not exist"));
         QString n = name.match(primary).captured(1);
