@@ -135,6 +135,8 @@ public:
             t.statementCount = int(stmts.size());
             t.sql = stmts.join(QStringLiteral(";\n"));
             t.statements = stmts;
+            t.writeTables = m_writes;
+            t.changesSchema = m_changesSchema;
             return t;
         }
         int end = e;
@@ -160,6 +162,7 @@ public:
                 refuse(QStringLiteral("ORA-00904: %1: invalid identifier").arg(inferred.quotedNameInOtherCase));
             m_implicit = inferred.implicitText;
             m_dateText = inferred.textComparedAsDate;
+            checkSetOperation(s, end);
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
@@ -202,6 +205,8 @@ public:
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
+        t.writeTables = m_writes;
+        t.changesSchema = m_changesSchema;
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
             if (op(k, ";"))
@@ -242,6 +247,8 @@ private:
     std::optional<QSet<QString>> m_nextvalOf; // the sequences whose NEXTVAL the statement asks for
     QSet<QString> m_sequenceDone;            // those whose number this row has already taken
     std::pair<int, int> m_statementRange{0, 0}; // the tokens of the statement being written
+    std::vector<std::pair<QString, QString>> m_writes; // see Translation::writeTables
+    bool m_changesSchema = false;
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
@@ -524,6 +531,7 @@ private:
         m_sequenceDone.clear();
         m_statementRange = {b, e};
         const int s = nextSig(b, e);
+        noteWrite(s, e);
         if (s < e)
             checkCommand(s, e);
         if (s < e && kw(s, "SET")) {
@@ -778,6 +786,74 @@ private:
         if (compat.contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // The branches of a compound query [b, e) give each column one type group
+    // (ORA-01790), as the types inferred per branch tell: the embedded
+    // database would mix them.
+    void checkSetOperation(int b, int e) const
+    {
+        std::vector<std::pair<int, int>> branches;
+        int start = b;
+        for (int k = b; k < e; k = std::max(k, m_pair[size_t(k)]) + 1) {
+            if (!(kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")))
+                continue;
+            branches.emplace_back(start, k);
+            start = nextSig(k + 1, e);
+            if (start < e && kw(start, "ALL"))
+                start = start + 1;
+        }
+        if (branches.empty())
+            return;
+        branches.emplace_back(start, e);
+        std::vector<OraType> first;
+        for (auto [bb, be] : branches) {
+            bb = nextSig(bb, be);
+            if (bb < be && op(bb, "(")) { // a branch in parentheses
+                be = matchParen(bb, be);
+                ++bb;
+            }
+            const Inferred branch = inferQuery(m_src, m_toks, m_pair, bb, be, m_schema);
+            std::vector<OraType> types;
+            for (const ResultColumn &c : branch.columns)
+                types.push_back(c.type);
+            if (first.empty()) {
+                first = types;
+                continue;
+            }
+            for (size_t c = 0; c < first.size() && c < types.size(); ++c) {
+                if (first[c] == OraType::Unknown)
+                    first[c] = types[c];
+                else if (types[c] != OraType::Unknown && types[c] != first[c])
+                    refuse(QStringLiteral("ORA-01790: expression must have same datatype as corresponding expression"));
+            }
+        }
+    }
+
+    // The table an INSERT INTO or UPDATE at s writes, for the backend's checks
+    // of the row (see Translation::writeTables).
+    void noteWrite(int s, int e)
+    {
+        if (s >= e)
+            return;
+        if (kw(s, "CREATE") || kw(s, "ALTER") || kw(s, "DROP"))
+            m_changesSchema = true;
+        int k = nextSig(s + 1, e);
+        if (kw(s, "INSERT") && k < e && kw(k, "INTO"))
+            k = nextSig(k + 1, e);
+        else if (!kw(s, "UPDATE"))
+            return;
+        if (k >= e || (m_toks[size_t(k)].kind != TokenKind::Ident && m_toks[size_t(k)].kind != TokenKind::QuotedIdent))
+            return;
+        int j = k;
+        QStringList parts = sessionMapped(chain(j));
+        for (QString &p : parts)
+            if (p.startsWith(QLatin1Char('"')))
+                p = p.mid(1, p.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        if (parts.size() == 1)
+            m_writes.emplace_back(QString(), parts[0]);
+        else if (parts.size() == 2)
+            m_writes.emplace_back(parts[0], parts[1]);
     }
 
     // A sequence's name as the target names it: SQLite's ORA_ functions take

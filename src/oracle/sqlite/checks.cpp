@@ -5,6 +5,8 @@
 #include "oracle/sqlite/checks.h"
 #include <QByteArray>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 #include <memory>
 
@@ -308,6 +310,125 @@ int registerCheckFunctions(sqlite3 *db)
         if ((rc = sqlite3_create_function_v2(db, d.name, d.argc, SQLITE_UTF8, state, d.fn, nullptr, nullptr, nullptr)) != SQLITE_OK)
             return rc;
     return SQLITE_OK;
+}
+
+namespace {
+
+// A declared type's length limit: bytes (positive) or characters (negative);
+// 0 when it has none. Oracle counts a VARCHAR2(n) in bytes unless declared
+// (n CHAR); NVARCHAR2 and NCHAR count characters.
+qint64 lengthLimit(const QString &declared)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(N?)(VARCHAR2|VARCHAR|CHARACTER|CHAR)\\s*\\(\\s*(\\d+)\\s*(BYTE|CHAR)?\\s*\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(declared);
+    if (!m.hasMatch())
+        return 0;
+    const qint64 n = m.captured(3).toLongLong();
+    const bool chars = !m.captured(1).isEmpty() || m.captured(4).compare(QLatin1String("CHAR"), Qt::CaseInsensitive) == 0;
+    return chars ? -n : n;
+}
+
+QString quotedText(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+} // namespace
+
+void guardWrites(sqlite3 *db, const QString &schema, const QString &table)
+{
+    const QString key = (schema.isEmpty() ? QString() : schema.toUpper() + QLatin1Char('.')) + table.toUpper();
+    const QString insertName = QStringLiteral("ORA_CHECK_I_") + key, updateName = QStringLiteral("ORA_CHECK_U_") + key;
+    sqlite3_stmt *stmt = nullptr;
+    bool present = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?1", -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        const QByteArray n = insertName.toUtf8();
+        sqlite3_bind_text(stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        present = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    if (present)
+        return;
+    // The columns: name, declared type, NOT NULL, part of the key.
+    struct Column {
+        QString name;
+        qint64 limit;
+        bool notNull;
+    };
+    std::vector<Column> columns;
+    const QByteArray t = table.toUtf8(), sch = schema.toUtf8();
+    const char *sql = schema.isEmpty() ? "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"
+                                       : "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        if (!schema.isEmpty())
+            sqlite3_bind_text(stmt, 2, sch.constData(), int(sch.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            Column c;
+            c.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            c.limit = lengthLimit(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))));
+            c.notNull = sqlite3_column_int(stmt, 2) || sqlite3_column_int(stmt, 3);
+            if (c.limit || c.notNull)
+                columns.push_back(c);
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (columns.empty())
+        return;
+    // Oracle's name of the table in its messages; the database's spelling of
+    // the schema when the statement names none.
+    QString oracleSchema = schema;
+    if (oracleSchema.isEmpty() || oracleSchema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0) {
+        oracleSchema.clear();
+    }
+    const QString target = (schema.isEmpty() ? QString() : quotedIdent(schema) + QLatin1Char('.')) + quotedIdent(table);
+    const QString shown = (oracleSchema.isEmpty() ? QString() : quotedIdent(oracleSchema.toUpper()) + QLatin1Char('.'))
+                          + quotedIdent(table.toUpper());
+    // One call per row and up to 30 columns (SQLite caps a call's arguments).
+    auto body = [&](bool update) {
+        QString out;
+        for (size_t from = 0; from < columns.size(); from += 30) {
+            QStringList args{update ? QStringLiteral("'U'") : QStringLiteral("'I'"), quotedText(shown)};
+            for (size_t c = from; c < std::min(columns.size(), from + 30); ++c) {
+                const QString col = quotedIdent(columns[c].name);
+                args << quotedText(quotedIdent(columns[c].name.toUpper())) << QStringLiteral("NEW.") + col;
+                // An update checks the columns it changes: rows older than
+                // the checks keep what they hold.
+                if (update) {
+                    const QString changed = QStringLiteral("(NEW.%1 IS NOT OLD.%1)").arg(col);
+                    args << QStringLiteral("%1 * %2").arg(changed).arg(columns[c].limit)
+                         << QStringLiteral("%1 * %2").arg(changed).arg(columns[c].notNull ? 1 : 0);
+                } else {
+                    args << QString::number(columns[c].limit) << QString::number(columns[c].notNull ? 1 : 0);
+                }
+            }
+            out += QStringLiteral(" SELECT ORA_CHECK_ROW(%1);").arg(args.join(QStringLiteral(", ")));
+        }
+        return out;
+    };
+    const QString create = QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; DROP TRIGGER IF EXISTS temp.%2;"
+                                          " CREATE TEMP TRIGGER %1 BEFORE INSERT ON %3 BEGIN%4 END;"
+                                          " CREATE TEMP TRIGGER %2 BEFORE UPDATE ON %3 BEGIN%5 END;")
+                               .arg(quotedIdent(insertName), quotedIdent(updateName), target, body(false), body(true));
+    sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+void dropWriteGuards(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QStringList names;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE 'ORA\\_CHECK\\_%' ESCAPE '\\'",
+                           -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    for (const QString &n : names)
+        sqlite3_exec(db, QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quotedIdent(n)).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
 }
 
 } // namespace oracle
