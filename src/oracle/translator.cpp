@@ -163,6 +163,7 @@ public:
             m_implicit = inferred.implicitText;
             m_dateText = inferred.textComparedAsDate;
             checkSetOperation(s, end);
+            checkGrouping(s, end);
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
@@ -786,6 +787,270 @@ private:
         if (compat.contains(name))
             return QStringLiteral("ORA_") + name + QLatin1Char('(') + joined + QLatin1Char(')');
         return name + QLatin1Char('(') + joined + QLatin1Char(')');
+    }
+
+    // A grouped query's select list names only grouped columns (Oracle's
+    // ORA-00979, ORA-00937 without GROUP BY), at every level of [b, e). Only
+    // the columns the schema places in the level's own tables count: an outer
+    // query's column is a constant there, and one of a table it cannot see
+    // is left to the database.
+    void checkGrouping(int b, int e) const
+    {
+        std::vector<int> open; // the ')' of the parentheses around k
+        for (int k = b; k < e; ++k) {
+            while (!open.empty() && k > open.back())
+                open.pop_back();
+            if (op(k, "(") && m_pair[size_t(k)] > k)
+                open.push_back(m_pair[size_t(k)]);
+            else if (kw(k, "SELECT"))
+                checkGroupingLevel(k, open.empty() ? e : open.back());
+        }
+    }
+
+    static const QSet<QString> &aggregateNames()
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("COUNT"),  QStringLiteral("SUM"),      QStringLiteral("MAX"),    QStringLiteral("MIN"),
+            QStringLiteral("AVG"),    QStringLiteral("LISTAGG"),  QStringLiteral("STDDEV"), QStringLiteral("VARIANCE"),
+            QStringLiteral("MEDIAN"),
+        };
+        return names;
+    }
+
+    // Past an aggregate's or analytic call at name k (its arguments, OVER (...),
+    // KEEP (...)): the last token, and whether it is analytic.
+    int callEnd(int k, int e, bool &analytic) const
+    {
+        const int paren = nextSig(k + 1, e);
+        int last = matchParen(paren, e);
+        analytic = false;
+        for (;;) {
+            const int n = last < e ? nextSig(last + 1, e) : e;
+            if (n < e && (kw(n, "OVER") || kw(n, "KEEP") || kw(n, "WITHIN"))) {
+                analytic = analytic || kw(n, "OVER");
+                int p = nextSig(n + 1, e);
+                if (p < e && kw(p, "GROUP"))
+                    p = nextSig(p + 1, e);
+                if (p >= e || !op(p, "("))
+                    return last;
+                last = matchParen(p, e);
+                continue;
+            }
+            return last;
+        }
+    }
+
+    void checkGroupingLevel(int sel, int end) const
+    {
+        int from = -1, group = -1, groupEnd = end, stop = end;
+        for (int k = nextSig(sel + 1, end); k < end; k = nextSig(std::max(k, m_pair[size_t(k)]) + 1, end)) {
+            if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")) {
+                stop = k;
+                break;
+            }
+            if (kw(k, "CONNECT") || kw(k, "START") || kw(k, "MODEL"))
+                return;
+            if (from < 0 && kw(k, "FROM"))
+                from = k;
+            else if (kw(k, "GROUP") && nextSig(k + 1, end) < end && kw(nextSig(k + 1, end), "BY"))
+                group = nextSig(k + 1, end) + 1;
+            else if (group >= 0 && groupEnd == end && (kw(k, "HAVING") || kw(k, "ORDER")))
+                groupEnd = k;
+        }
+        if (groupEnd > stop)
+            groupEnd = stop;
+        const int listEnd = from >= 0 ? from : stop;
+        int listStart = nextSig(sel + 1, listEnd);
+        if (listStart < listEnd && (kw(listStart, "DISTINCT") || kw(listStart, "UNIQUE") || kw(listStart, "ALL")))
+            listStart = listStart + 1;
+        auto aggregated = [&] {
+            for (int k = listStart; k < listEnd; ++k) {
+                if (op(k, "(") && kw(nextSig(k + 1, listEnd), "SELECT")) {
+                    k = matchParen(k, listEnd);
+                    continue;
+                }
+                if (m_toks[size_t(k)].kind == TokenKind::Ident && aggregateNames().contains(upper(k))
+                    && nextSig(k + 1, listEnd) < listEnd && op(nextSig(k + 1, listEnd), "(")) {
+                    bool analytic = false;
+                    const int last = callEnd(k, listEnd, analytic);
+                    if (!analytic)
+                        return true;
+                    k = last;
+                }
+            }
+            return false;
+        };
+        if (group < 0 && !aggregated())
+            return;
+        // The group expressions, as the words they are written in, and the
+        // plain columns among them.
+        std::vector<QStringList> groups;
+        std::vector<std::pair<QString, QString>> groupColumns;
+        auto words = [&](int gb, int ge) {
+            QStringList w;
+            for (int k = gb; k < ge; ++k)
+                if (significant(k))
+                    w << upper(k);
+            return w;
+        };
+        auto columnOf = [&](const QStringList &parts) -> std::pair<QString, QString> {
+            auto bare = [](const QString &p) {
+                return p.startsWith(QLatin1Char('"')) ? p.mid(1, p.size() - 2) : p;
+            };
+            if (parts.size() == 1)
+                return {QString(), bare(parts[0])};
+            return {bare(parts[parts.size() - 2]), bare(parts.last())};
+        };
+        if (group >= 0) {
+            for (auto [gb, ge] : split(group, groupEnd, ",")) {
+                const int g = nextSig(gb, ge);
+                if (g < ge && (kw(g, "ROLLUP") || kw(g, "CUBE") || kw(g, "GROUPING")))
+                    return;
+                groups.push_back(words(gb, ge));
+                int j = g;
+                if (g < ge && (m_toks[size_t(g)].kind == TokenKind::Ident || m_toks[size_t(g)].kind == TokenKind::QuotedIdent)) {
+                    const QStringList parts = chain(j);
+                    if (nextSig(j + 1, ge) >= ge)
+                        groupColumns.push_back(columnOf(parts));
+                }
+            }
+        }
+        // The level's own tables: name or alias -> declared columns (null:
+        // not known, a query in FROM).
+        struct Source {
+            QString name;
+            const TableColumns *columns;
+        };
+        std::vector<Source> sources;
+        if (from >= 0) {
+            int fromEnd = stop;
+            for (int k = nextSig(from + 1, stop); k < stop; k = nextSig(std::max(k, m_pair[size_t(k)]) + 1, stop))
+                if (kw(k, "WHERE") || kw(k, "GROUP") || kw(k, "HAVING") || kw(k, "ORDER")) {
+                    fromEnd = k;
+                    break;
+                }
+            bool atSource = true;
+            for (int k = nextSig(from + 1, fromEnd); k < fromEnd; k = nextSig(k + 1, fromEnd)) {
+                if (op(k, ",") || kw(k, "JOIN")) {
+                    atSource = true;
+                    continue;
+                }
+                if (!atSource) {
+                    k = std::max(k, m_pair[size_t(k)]);
+                    continue;
+                }
+                atSource = false;
+                Source src{QString(), nullptr};
+                int j = k;
+                if (op(k, "(")) {
+                    j = matchParen(k, fromEnd);
+                } else if (m_toks[size_t(k)].kind == TokenKind::Ident || m_toks[size_t(k)].kind == TokenKind::QuotedIdent) {
+                    const QStringList parts = chain(j);
+                    const auto [schema, table] = columnOf(parts);
+                    src.name = table;
+                    if (m_schema)
+                        src.columns = m_schema(parts.size() > 1 ? schema : QString(), table);
+                } else {
+                    continue;
+                }
+                int a = nextSig(j + 1, fromEnd);
+                if (a < fromEnd && kw(a, "AS"))
+                    a = nextSig(a + 1, fromEnd);
+                if (a < fromEnd && (m_toks[size_t(a)].kind == TokenKind::QuotedIdent
+                                    || (m_toks[size_t(a)].kind == TokenKind::Ident && !keywords().contains(upper(a))))) {
+                    src.name = identValue(a);
+                    j = a;
+                }
+                sources.push_back(src);
+                k = j;
+            }
+        }
+        auto ownColumn = [&](const QString &qualifier, const QString &name) {
+            for (const Source &src : sources) {
+                if (!src.columns || (!qualifier.isEmpty() && src.name != qualifier))
+                    continue;
+                for (const auto &c : *src.columns)
+                    if (c.first.compare(name, Qt::CaseInsensitive) == 0)
+                        return true;
+            }
+            return false;
+        };
+        auto grouped = [&](const QString &qualifier, const QString &name) {
+            for (const auto &[gq, gn] : groupColumns)
+                if (gn == name && (gq.isEmpty() || qualifier.isEmpty() || gq == qualifier))
+                    return true;
+            return false;
+        };
+        // The group expression written at k, as its last token (or -1).
+        auto groupAt = [&](int k, int ie) {
+            for (const QStringList &g : groups) {
+                int t = k, n = 0;
+                while (n < g.size() && t < ie && upper(t) == g[n]) {
+                    ++n;
+                    t = nextSig(t + 1, ie);
+                }
+                if (n == g.size() && n > 0) {
+                    int last = t - 1;
+                    while (last > k && !significant(last))
+                        --last;
+                    return last;
+                }
+            }
+            return -1;
+        };
+        for (auto [ib, ie] : split(listStart, listEnd, ",")) {
+            // The item's alias names no column.
+            int last = ie - 1;
+            while (last > ib && !significant(last))
+                --last;
+            const int firstTok = nextSig(ib, ie);
+            if (last > firstTok && (m_toks[size_t(last)].kind == TokenKind::QuotedIdent
+                                    || (m_toks[size_t(last)].kind == TokenKind::Ident && !keywords().contains(upper(last))))) {
+                int prev = last - 1;
+                while (prev > ib && !significant(prev))
+                    --prev;
+                if (kw(prev, "AS"))
+                    ie = prev;
+                else if (!op(prev, ".") && (op(prev, ")") || kw(prev, "END") || m_toks[size_t(prev)].kind != TokenKind::Op)
+                         && (kw(prev, "END") || !(m_toks[size_t(prev)].kind == TokenKind::Ident && keywords().contains(upper(prev)))))
+                    ie = last;
+            }
+            for (int k = firstTok; k < ie; k = nextSig(k + 1, ie)) {
+                const int g = groupAt(k, ie);
+                if (g >= 0) {
+                    k = g;
+                    continue;
+                }
+                if (op(k, "(") && kw(nextSig(k + 1, ie), "SELECT")) {
+                    k = matchParen(k, ie);
+                    continue;
+                }
+                const TokenKind kind = m_toks[size_t(k)].kind;
+                if (kind != TokenKind::Ident && kind != TokenKind::QuotedIdent)
+                    continue;
+                const int next = nextSig(k + 1, ie);
+                if (kind == TokenKind::Ident && next < ie && op(next, "(")) {
+                    if (aggregateNames().contains(upper(k)) || upper(k) == QLatin1String("ROW_NUMBER")
+                        || upper(k) == QLatin1String("RANK") || upper(k) == QLatin1String("DENSE_RANK")) {
+                        bool analytic = false;
+                        k = callEnd(k, ie, analytic);
+                    }
+                    continue; // a function's name; its arguments follow
+                }
+                if (kind == TokenKind::Ident && keywords().contains(upper(k)))
+                    continue;
+                if (k > 0 && op(k - 1, "."))
+                    continue;
+                int j = k;
+                const QStringList parts = chain(j);
+                const auto [qualifier, name] = columnOf(parts);
+                if (ownColumn(qualifier, name) && !grouped(qualifier, name))
+                    refuse(group >= 0 ? QStringLiteral("ORA-00979: not a GROUP BY expression")
+                                      : QStringLiteral("ORA-00937: not a single-group group function"),
+                           parts.join(QLatin1Char('.')));
+                k = j;
+            }
+        }
     }
 
     // The branches of a compound query [b, e) give each column one type group
