@@ -61,6 +61,9 @@ QString errorText(const ServerError &e)
     if (sqlstate == QLatin1String("23505"))
         return QStringLiteral("ORA-00001: unique constraint (%1) violated")
             .arg(quotedName(e.schema, e.constraint, {}).remove(QLatin1Char('"')));
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (sqlstate == QLatin1String("23502") && update.match(e.statement).hasMatch())
+        return QStringLiteral("ORA-01407: cannot update (%1) to NULL").arg(quotedName(e.schema, e.table, e.column));
     if (sqlstate == QLatin1String("23502"))
         return QStringLiteral("ORA-01400: cannot insert NULL into (%1)")
             .arg(quotedName(e.schema, e.table, e.column));
