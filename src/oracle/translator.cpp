@@ -1323,10 +1323,24 @@ private:
         bool scalar = false;
         if (m_toks[size_t(before)].kind == TokenKind::Op) {
             if (op(before, "(")) {
+                // A function's argument, or a value of VALUES (...); never the
+                // query of INSERT INTO t (...) or CREATE TABLE t (...).
                 int name = before - 1;
                 while (name >= 0 && !significant(name))
                     --name;
                 scalar = name >= 0 && m_toks[size_t(name)].kind == TokenKind::Ident && !keywords().contains(upper(name));
+                if (name >= 0 && kw(name, "VALUES"))
+                    scalar = true;
+                int owner = name;
+                while (owner >= 2 && op(owner - 1, "."))
+                    owner -= 2;
+                --owner;
+                while (owner >= 0 && !significant(owner))
+                    --owner;
+                if (scalar && owner >= 0
+                    && (kw(owner, "INTO") || kw(owner, "TABLE") || kw(owner, "VIEW") || kw(owner, "FROM") || kw(owner, "JOIN")
+                        || kw(owner, "UPDATE")))
+                    scalar = false;
             } else {
                 scalar = !op(before, ")") && !op(before, ";");
             }
@@ -1334,7 +1348,8 @@ private:
             static const QSet<QString> takesValue = {
                 QStringLiteral("SELECT"), QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
                 QStringLiteral("CASE"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("BETWEEN"),
-                QStringLiteral("NOT"), QStringLiteral("LIKE"), QStringLiteral("RETURN"),
+                QStringLiteral("NOT"), QStringLiteral("LIKE"), QStringLiteral("RETURN"), QStringLiteral("WHERE"),
+                QStringLiteral("HAVING"), QStringLiteral("ON"),
             };
             scalar = takesValue.contains(upper(before));
         }

@@ -3,6 +3,7 @@
 // file), column lengths counted as Oracle counts them, and the row checks
 // surviving what a transaction undoes.
 #include "db/fixture.h"
+#include "oracle/translator.h"
 #include <QSet>
 #include <thread>
 
@@ -153,6 +154,54 @@ TEST_F(OracleChecks, ErrorsGiveOraclesWholeText)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.sql);
         EXPECT_EQ(first(*c, QString::fromUtf8(k.sql)).toStdString(), k.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Where a subquery stands for one value it fails on a second row; where it
+// gives rows (IN, EXISTS, FROM, an INSERT's query) it is left as it is.
+TEST(OracleSingleRow, OnlyScalarSubqueriesAreHeldToOneRow)
+{
+    const struct {
+        const char *sql;
+        const char *wrapped; // the wrapper expected, or nullptr for none
+    } cases[] = {
+        {"SELECT (SELECT X FROM S) FROM DUAL", "ORA_SINGLE(X)"},
+        {"SELECT NVL((SELECT X FROM S), 0) FROM DUAL", "ORA_SINGLE(X)"},
+        {"SELECT (SELECT X AS Y FROM S) FROM DUAL", "ORA_SINGLE(X) AS Y"},
+        {"SELECT (SELECT NVL(X, 0) Y FROM S) FROM DUAL", "ORA_SINGLE(IFNULL(X, 0)) Y"},
+        {"SELECT * FROM T WHERE A = (SELECT X FROM S WHERE S.K = T.K)", "ORA_SINGLE(X)"},
+        {"UPDATE T SET A = (SELECT X FROM S) WHERE B = 1", "ORA_SINGLE(X)"},
+        {"INSERT INTO T VALUES ((SELECT X FROM S), 1)", "ORA_SINGLE(X)"},
+        {"SELECT (SELECT COUNT(*) FROM S GROUP BY X) FROM DUAL", "ORA_ONE_ROW(COUNT(*), COUNT(*) OVER ())"},
+        {"SELECT (SELECT MAX(X) FROM S) FROM DUAL", nullptr},
+        {"SELECT (SELECT NVL(MAX(X), 0) FROM S) FROM DUAL", nullptr},
+        {"SELECT (SELECT DISTINCT X FROM S) FROM DUAL", nullptr},
+        {"SELECT (SELECT X, Y FROM S) FROM DUAL", nullptr},
+        {"SELECT (SELECT ROW_NUMBER() OVER (ORDER BY X) FROM S) FROM DUAL", nullptr},
+        {"SELECT A FROM T WHERE A IN (SELECT X FROM S)", nullptr},
+        {"SELECT A FROM T WHERE EXISTS (SELECT X FROM S)", nullptr},
+        {"SELECT A FROM T WHERE A = ANY (SELECT X FROM S)", nullptr},
+        {"SELECT * FROM (SELECT X FROM S)", nullptr},
+        {"SELECT * FROM T, (SELECT X FROM S) Q", nullptr},
+        {"INSERT INTO T (SELECT X FROM S)", nullptr},
+        {"INSERT INTO ORVEX.T (A) SELECT X FROM S", nullptr},
+        {"SELECT A FROM T UNION (SELECT X FROM S)", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = oracle::translate(QString::fromUtf8(c.sql)).sql;
+        if (c.wrapped)
+            EXPECT_TRUE(QString(sql).remove(QLatin1Char(' ')).contains(QString::fromUtf8(c.wrapped).remove(QLatin1Char(' '))))
+                << sql.toStdString();
+        else
+            EXPECT_FALSE(sql.contains(QLatin1String("ORA_SINGLE")) || sql.contains(QLatin1String("ORA_ONE_ROW"))) << sql.toStdString();
+        // The server checks for itself.
+        const QString server = oracle::translate(QString::fromUtf8(c.sql), nullptr, {}, oracle::Target::Postgres).sql;
+        EXPECT_FALSE(server.contains(QLatin1String("ORA_SINGLE")) || server.contains(QLatin1String("ORA_ONE_ROW")));
     }
 }
 

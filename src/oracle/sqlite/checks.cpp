@@ -195,7 +195,9 @@ void createSequence(sqlite3_context *ctx, int, sqlite3_value **argv)
                        .arg(table),
                {}, nullptr, &error)
         != SQLITE_DONE)
-        return fail(ctx, error);
+        return fail(ctx, error.startsWith(QLatin1String("unknown database"))
+                             ? QStringLiteral("ORA-01918: user '%1' does not exist").arg(schema)
+                             : error);
     if (runOne(db, QStringLiteral("SELECT 1 FROM %1 WHERE NAME = ?1").arg(table), name) == SQLITE_ROW)
         return fail(ctx, QStringLiteral("ORA-00955: name is already used by an existing object"));
     const QString insert = QStringLiteral("INSERT INTO %1 VALUES (?1, %2, %3, %4, %5, %6, 0)")
