@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace oracle {
 
@@ -794,17 +795,30 @@ private:
     // the columns the schema places in the level's own tables count: an outer
     // query's column is a constant there, and one of a table it cannot see
     // is left to the database.
+    // Token k is the one-character operator c (no string compare).
+    bool op1(int k, char c) const
+    {
+        const Token &t = m_toks[size_t(k)];
+        return t.kind == TokenKind::Op && t.len == 1 && m_src.at(t.pos) == QLatin1Char(c);
+    }
+
     void checkGrouping(int b, int e) const
     {
-        std::vector<int> open; // the ')' of the parentheses around k
+        // Most statements neither group nor aggregate: one look at their words.
+        bool any = false;
+        std::vector<int> selects;
         for (int k = b; k < e; ++k) {
-            while (!open.empty() && k > open.back())
-                open.pop_back();
-            if (op(k, "(") && m_pair[size_t(k)] > k)
-                open.push_back(m_pair[size_t(k)]);
-            else if (kw(k, "SELECT"))
-                checkGroupingLevel(k, open.empty() ? e : open.back());
+            const Token &t = m_toks[size_t(k)];
+            if (t.kind != TokenKind::Ident || t.len < 3 || t.len > 8)
+                continue;
+            if (t.len == 6 && kw(k, "SELECT"))
+                selects.push_back(k);
+            else if (!any && QStringView(u"GCSMALVgcsmalv").contains(m_src.at(t.pos)))
+                any = kw(k, "GROUP") || aggregateNames().contains(upper(k));
         }
+        if (any)
+            for (int k : selects)
+                checkGroupingLevel(k, e); // a level ends at its closing parenthesis
     }
 
     static const QSet<QString> &aggregateNames()
@@ -831,7 +845,7 @@ private:
                 int p = nextSig(n + 1, e);
                 if (p < e && kw(p, "GROUP"))
                     p = nextSig(p + 1, e);
-                if (p >= e || !op(p, "("))
+                if (p >= e || !op1(p, '('))
                     return last;
                 last = matchParen(p, e);
                 continue;
@@ -844,6 +858,14 @@ private:
     {
         int from = -1, group = -1, groupEnd = end, stop = end;
         for (int k = nextSig(sel + 1, end); k < end; k = nextSig(std::max(k, m_pair[size_t(k)]) + 1, end)) {
+            if (op1(k, ')')) { // the end of a query in parentheses
+                stop = k;
+                break;
+            }
+            // The clause words are 4 to 9 letters long and start so.
+            if (m_toks[size_t(k)].kind != TokenKind::Ident || m_toks[size_t(k)].len < 4 || m_toks[size_t(k)].len > 9
+                || !QStringView(u"UIMECSFGHOuimecsfgho").contains(m_src.at(m_toks[size_t(k)].pos)))
+                continue;
             if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")) {
                 stop = k;
                 break;
@@ -865,12 +887,12 @@ private:
             listStart = listStart + 1;
         auto aggregated = [&] {
             for (int k = listStart; k < listEnd; ++k) {
-                if (op(k, "(") && kw(nextSig(k + 1, listEnd), "SELECT")) {
+                if (op1(k, '(') && kw(nextSig(k + 1, listEnd), "SELECT")) {
                     k = matchParen(k, listEnd);
                     continue;
                 }
-                if (m_toks[size_t(k)].kind == TokenKind::Ident && aggregateNames().contains(upper(k))
-                    && nextSig(k + 1, listEnd) < listEnd && op(nextSig(k + 1, listEnd), "(")) {
+                if (m_toks[size_t(k)].kind == TokenKind::Ident && nextSig(k + 1, listEnd) < listEnd
+                    && op1(nextSig(k + 1, listEnd), '(') && aggregateNames().contains(upper(k))) {
                     bool analytic = false;
                     const int last = callEnd(k, listEnd, analytic);
                     if (!analytic)
@@ -901,20 +923,6 @@ private:
                 return {QString(), bare(parts[0])};
             return {bare(parts[parts.size() - 2]), bare(parts.last())};
         };
-        if (group >= 0) {
-            for (auto [gb, ge] : split(group, groupEnd, ",")) {
-                const int g = nextSig(gb, ge);
-                if (g < ge && (kw(g, "ROLLUP") || kw(g, "CUBE") || kw(g, "GROUPING")))
-                    return;
-                groups.push_back(words(gb, ge));
-                int j = g;
-                if (g < ge && (m_toks[size_t(g)].kind == TokenKind::Ident || m_toks[size_t(g)].kind == TokenKind::QuotedIdent)) {
-                    const QStringList parts = chain(j);
-                    if (nextSig(j + 1, ge) >= ge)
-                        groupColumns.push_back(columnOf(parts));
-                }
-            }
-        }
         // The level's own tables: name or alias -> declared columns (null:
         // not known, a query in FROM).
         struct Source {
@@ -931,7 +939,7 @@ private:
                 }
             bool atSource = true;
             for (int k = nextSig(from + 1, fromEnd); k < fromEnd; k = nextSig(k + 1, fromEnd)) {
-                if (op(k, ",") || kw(k, "JOIN")) {
+                if (op1(k, ',') || kw(k, "JOIN")) {
                     atSource = true;
                     continue;
                 }
@@ -942,7 +950,7 @@ private:
                 atSource = false;
                 Source src{QString(), nullptr};
                 int j = k;
-                if (op(k, "(")) {
+                if (op1(k, '(')) {
                     j = matchParen(k, fromEnd);
                 } else if (m_toks[size_t(k)].kind == TokenKind::Ident || m_toks[size_t(k)].kind == TokenKind::QuotedIdent) {
                     const QStringList parts = chain(j);
@@ -965,27 +973,56 @@ private:
                 k = j;
             }
         }
-        auto ownColumn = [&](const QString &qualifier, const QString &name) {
-            for (const Source &src : sources) {
-                if (!src.columns || (!qualifier.isEmpty() && src.name != qualifier))
-                    continue;
-                for (const auto &c : *src.columns)
-                    if (c.first.compare(name, Qt::CaseInsensitive) == 0)
-                        return true;
+        // The level's columns once, upper-cased: by name, and by source and name.
+        if (std::none_of(sources.begin(), sources.end(), [](const Source &src) { return src.columns != nullptr; }))
+            return;
+        if (group >= 0) {
+            for (auto [gb, ge] : split(group, groupEnd, ",")) {
+                const int g = nextSig(gb, ge);
+                if (g < ge && (kw(g, "ROLLUP") || kw(g, "CUBE") || kw(g, "GROUPING")))
+                    return;
+                groups.push_back(words(gb, ge));
+                int j = g;
+                if (g < ge && (m_toks[size_t(g)].kind == TokenKind::Ident || m_toks[size_t(g)].kind == TokenKind::QuotedIdent)) {
+                    const QStringList parts = chain(j);
+                    if (nextSig(j + 1, ge) >= ge)
+                        groupColumns.push_back(columnOf(parts));
+                }
             }
-            return false;
-        };
-        auto grouped = [&](const QString &qualifier, const QString &name) {
-            for (const auto &[gq, gn] : groupColumns)
-                if (gn == name && (gq.isEmpty() || qualifier.isEmpty() || gq == qualifier))
+        }
+        // Compared as written, whatever the case: no text is made per name.
+        auto same = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+        auto inColumns = [&](const TableColumns *cols, QStringView n) {
+            for (const auto &c : *cols)
+                if (same(c.first, n))
                     return true;
             return false;
+        };
+        auto ownColumn = [&](QStringView qualifier, QStringView name) {
+            for (const Source &src : sources)
+                if (src.columns && (qualifier.isEmpty() || same(src.name, qualifier)) && inColumns(src.columns, name))
+                    return true;
+            return false;
+        };
+        auto grouped = [&](QStringView qualifier, QStringView name) {
+            for (const auto &[gq, gn] : groupColumns)
+                if (same(gn, name) && (gq.isEmpty() || qualifier.isEmpty() || same(gq, qualifier)))
+                    return true;
+            return false;
+        };
+        auto bare = [&](int k) {
+            return m_toks[size_t(k)].kind == TokenKind::QuotedIdent ? text(k).mid(1, text(k).size() - 2) : text(k);
+        };
+        auto name = [&](int k) {
+            return k < end && (m_toks[size_t(k)].kind == TokenKind::Ident || m_toks[size_t(k)].kind == TokenKind::QuotedIdent);
         };
         // The group expression written at k, as its last token (or -1).
         auto groupAt = [&](int k, int ie) {
             for (const QStringList &g : groups) {
+                if (g.isEmpty() || m_toks[size_t(k)].len != g[0].size())
+                    continue;
                 int t = k, n = 0;
-                while (n < g.size() && t < ie && upper(t) == g[n]) {
+                while (n < g.size() && t < ie && text(t).compare(g[n], Qt::CaseInsensitive) == 0) {
                     ++n;
                     t = nextSig(t + 1, ie);
                 }
@@ -1011,17 +1048,17 @@ private:
                     --prev;
                 if (kw(prev, "AS"))
                     ie = prev;
-                else if (!op(prev, ".") && (op(prev, ")") || kw(prev, "END") || m_toks[size_t(prev)].kind != TokenKind::Op)
+                else if (!op1(prev, '.') && (op1(prev, ')') || kw(prev, "END") || m_toks[size_t(prev)].kind != TokenKind::Op)
                          && (kw(prev, "END") || !(m_toks[size_t(prev)].kind == TokenKind::Ident && keywords().contains(upper(prev)))))
                     ie = last;
             }
             for (int k = firstTok; k < ie; k = nextSig(k + 1, ie)) {
-                const int g = groupAt(k, ie);
+                const int g = groups.empty() ? -1 : groupAt(k, ie);
                 if (g >= 0) {
                     k = g;
                     continue;
                 }
-                if (op(k, "(") && kw(nextSig(k + 1, ie), "SELECT")) {
+                if (op1(k, '(') && kw(nextSig(k + 1, ie), "SELECT")) {
                     k = matchParen(k, ie);
                     continue;
                 }
@@ -1029,7 +1066,7 @@ private:
                 if (kind != TokenKind::Ident && kind != TokenKind::QuotedIdent)
                     continue;
                 const int next = nextSig(k + 1, ie);
-                if (kind == TokenKind::Ident && next < ie && op(next, "(")) {
+                if (kind == TokenKind::Ident && next < ie && op1(next, '(')) {
                     if (aggregateNames().contains(upper(k)) || upper(k) == QLatin1String("ROW_NUMBER")
                         || upper(k) == QLatin1String("RANK") || upper(k) == QLatin1String("DENSE_RANK")) {
                         bool analytic = false;
@@ -1037,17 +1074,22 @@ private:
                     }
                     continue; // a function's name; its arguments follow
                 }
-                if (kind == TokenKind::Ident && keywords().contains(upper(k)))
+                if (k > 0 && op1(k - 1, '.'))
                     continue;
-                if (k > 0 && op(k - 1, "."))
-                    continue;
+                // column, table.column or schema.table.column
                 int j = k;
-                const QStringList parts = chain(j);
-                const auto [qualifier, name] = columnOf(parts);
-                if (ownColumn(qualifier, name) && !grouped(qualifier, name))
+                QStringView qualifier, column = bare(k);
+                if (k + 2 < ie && op1(k + 1, '.') && name(k + 2)) {
+                    j = k + 2;
+                    if (j + 2 < ie && op1(j + 1, '.') && name(j + 2))
+                        j += 2;
+                    qualifier = bare(j - 2);
+                    column = bare(j);
+                }
+                if (ownColumn(qualifier, column) && !grouped(qualifier, column))
                     refuse(group >= 0 ? QStringLiteral("ORA-00979: not a GROUP BY expression")
                                       : QStringLiteral("ORA-00937: not a single-group group function"),
-                           parts.join(QLatin1Char('.')));
+                           (qualifier.isEmpty() ? QString() : qualifier.toString() + QLatin1Char('.')) + column.toString());
                 k = j;
             }
         }
@@ -1061,7 +1103,9 @@ private:
         std::vector<std::pair<int, int>> branches;
         int start = b;
         for (int k = b; k < e; k = std::max(k, m_pair[size_t(k)]) + 1) {
-            if (!(kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")))
+            const Token &t = m_toks[size_t(k)];
+            if (t.kind != TokenKind::Ident || t.len < 5 || t.len > 9 || t.len == 7 || t.len == 8
+                || !(kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT")))
                 continue;
             branches.emplace_back(start, k);
             start = nextSig(k + 1, e);
