@@ -1338,12 +1338,20 @@ private:
                 precision = numbers[0] == QLatin1String("*") ? QStringLiteral("38") : numbers[0];
                 scale = numbers.size() > 1 ? numbers[1] : QStringLiteral("0");
             }
-        } else if (m_pg && (name == QLatin1String("VARCHAR2") || name == QLatin1String("NVARCHAR2") || name == QLatin1String("DATE"))) {
+        } else if (name == QLatin1String("DATE")) {
+            // Text read in the session's date format, as Oracle reads it.
             const QString value = expr(open + 1, as).trimmed();
             i = close < e ? close + 1 : e;
-            if (name == QLatin1String("DATE"))
-                return QStringLiteral("CAST(%1 AS timestamp(0))").arg(value);
-            return QStringLiteral("CAST(%1 AS varchar%2)").arg(value, numbers.isEmpty() ? QString() : QStringLiteral("(%1)").arg(numbers[0]));
+            return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(value, nls("NLS_DATE_FORMAT"));
+        } else if (name == QLatin1String("VARCHAR2") || name == QLatin1String("NVARCHAR2") || name == QLatin1String("VARCHAR")) {
+            // A date or a number as the session writes it (0.5 is .5).
+            const QString value = expr(open + 1, as).trimmed();
+            i = close < e ? close + 1 : e;
+            const QString converted = m_implicit.count(open) ? implicitText(open, value) : value;
+            if (m_pg)
+                return QStringLiteral("CAST(%1 AS varchar%2)")
+                    .arg(converted, numbers.isEmpty() ? QString() : QStringLiteral("(%1)").arg(numbers[0]));
+            return QStringLiteral("CAST(%1 AS TEXT)").arg(converted);
         } else {
             return {};
         }

@@ -98,6 +98,12 @@ TEST_F(DialectCases, ConformanceConversions)
          "12.5|10.5|NULL"},
         {"SELECT CAST('abc' AS NUMBER) FROM DUAL", {}, "ORA-01722"},
         {"SELECT ROUND(1.005, 2), ROUND(-1.005, 2) FROM DUAL", {}, "1.01|-1.01"},
+        // CAST to VARCHAR2 writes a number or a date as TO_CHAR does without a
+        // mask; CAST to DATE reads text in the session's date format.
+        {"SELECT CAST(0.5 AS VARCHAR2(10)), CAST(ID AS VARCHAR2(10)), CAST(DATA AS VARCHAR2(20)), CAST(NOME AS VARCHAR2(30)) "
+         "FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, ".5|1|01-MAR-24|Alfa"},
+        {"SELECT CAST('05-MAR-24' AS DATE), CAST(DATA AS DATE) FROM ORVEX_VEN.ITEM WHERE ID = 2", {},
+         "2024-03-05 00:00:00|2024-03-10 12:00:00"},
         // TO_DATE: a month past 12 (ORA-01843), a day no month has (ORA-01847),
         // a day this month lacks (ORA-01839).
         {"SELECT TO_DATE('2024-13-01', 'YYYY-MM-DD') FROM DUAL", {}, "ORA-01843"},
