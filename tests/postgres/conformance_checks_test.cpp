@@ -26,6 +26,8 @@ TEST_F(DialectCases, ConformanceGroupingAndSubqueries)
         {"SELECT UF || '-', COUNT(*) FROM ORVEX_FIS.EMPRESA GROUP BY UF || '-' ORDER BY 1", {}, "RS-|1;SP-|1"},
         {"SELECT NOME, SUM(PRECO) OVER () FROM ORVEX_VEN.ITEM WHERE ID = 1", {}, "Alfa|10.5"},
         {"SELECT (SELECT COUNT(*) + I.ID FROM ORVEX_VEN.GRUPO G) FROM ORVEX_VEN.ITEM I WHERE I.ID = 1", {}, "10"},
+        // An aggregate in WHERE (ORA-00934).
+        {"SELECT NOME FROM ORVEX_VEN.ITEM WHERE COUNT(*) > 1", {}, "ORA-00934"},
         // A scalar subquery returns at most one row (ORA-01427), wherever it
         // stands; none is NULL. IN and EXISTS take many.
         {"SELECT (SELECT NOME FROM ORVEX_VEN.ITEM) FROM DUAL", {}, "ORA-01427"},
