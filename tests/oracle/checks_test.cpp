@@ -57,6 +57,21 @@ TEST_F(OracleChecks, ConnectionsShareASequenceEachWithItsOwnCurrval)
     EXPECT_EQ(first(*c, "SELECT ORVEX_VEN.SEQ_LOTE.NEXTVAL FROM DUAL").toStdString(), "4");
 }
 
+// The numbers a rolled-back transaction took go back to the file (it is one
+// write with the transaction's); the connection still never gives one twice.
+TEST_F(OracleChecks, ARollbackNeverMakesTheConnectionGiveANumberTwice)
+{
+    auto c = connect();
+    first(*c, "CREATE SEQUENCE ORVEX_VEN.SEQ_ETIQUETA");
+    first(*c, "SAVEPOINT ANTES");
+    EXPECT_EQ(first(*c, "SELECT ORVEX_VEN.SEQ_ETIQUETA.NEXTVAL FROM DUAL").toStdString(), "1");
+    EXPECT_EQ(first(*c, "SELECT ORVEX_VEN.SEQ_ETIQUETA.NEXTVAL FROM DUAL").toStdString(), "2");
+    first(*c, "ROLLBACK TO ANTES");
+    first(*c, "COMMIT");
+    EXPECT_EQ(first(*c, "SELECT ORVEX_VEN.SEQ_ETIQUETA.NEXTVAL FROM DUAL").toStdString(), "3");
+    EXPECT_EQ(first(*c, "SELECT ORVEX_VEN.SEQ_ETIQUETA.NEXTVAL FROM DUAL").toStdString(), "4");
+}
+
 TEST_F(OracleChecks, ConnectionsTakingNumbersAtOnceNeverGetTheSameOne)
 {
     first(*connect(), "CREATE SEQUENCE ORVEX_VEN.SEQ_CAIXA NOCACHE");

@@ -239,14 +239,23 @@ void nextVal(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_error(ctx, kNoSequence, -1);
     const QString table = quotedIdent(schema) + QStringLiteral(".ORA_SEQUENCES");
     // The first NEXTVAL gives START WITH; past the last value a cycling
-    // sequence starts over, another one stays and fails.
+    // sequence starts over, another one stays and fails. A rollback gives the
+    // file's row back what the transaction took: the connection never hands
+    // out a number it gave before, going on from its CURRVAL (B below).
+    auto *state = static_cast<Sequences *>(sqlite3_user_data(ctx));
+    const auto given = state->current.constFind(schema + QLatin1Char('.') + name);
+    const QString last = given == state->current.constEnd() ? QStringLiteral("NULL") : QString::number(*given);
+    const QString started = QStringLiteral("(STARTED = 1 OR (CYCLE_FLAG = 0 AND %1 IS NOT NULL))").arg(last);
+    const QString base = QStringLiteral("(CASE WHEN CYCLE_FLAG = 0 AND INCREMENT_BY > 0 AND %1 > LAST_NUMBER THEN %1"
+                                        " WHEN CYCLE_FLAG = 0 AND INCREMENT_BY < 0 AND %1 < LAST_NUMBER THEN %1"
+                                        " ELSE LAST_NUMBER END)").arg(last);
     const QString next = QStringLiteral(
-        "UPDATE %1 SET STARTED = 1, LAST_NUMBER = CASE WHEN STARTED = 0 THEN LAST_NUMBER"
-        " WHEN INCREMENT_BY > 0 AND LAST_NUMBER > MAX_VALUE - INCREMENT_BY THEN MIN_VALUE"
-        " WHEN INCREMENT_BY < 0 AND LAST_NUMBER < MIN_VALUE - INCREMENT_BY THEN MAX_VALUE"
-        " ELSE LAST_NUMBER + INCREMENT_BY END"
-        " WHERE NAME = ?1 AND (STARTED = 0 OR CYCLE_FLAG = 1 OR (INCREMENT_BY > 0 AND LAST_NUMBER <= MAX_VALUE - INCREMENT_BY)"
-        " OR (INCREMENT_BY < 0 AND LAST_NUMBER >= MIN_VALUE - INCREMENT_BY)) RETURNING LAST_NUMBER").arg(table);
+        "UPDATE %1 SET STARTED = 1, LAST_NUMBER = CASE WHEN NOT %2 THEN LAST_NUMBER"
+        " WHEN INCREMENT_BY > 0 AND %3 > MAX_VALUE - INCREMENT_BY THEN MIN_VALUE"
+        " WHEN INCREMENT_BY < 0 AND %3 < MIN_VALUE - INCREMENT_BY THEN MAX_VALUE"
+        " ELSE %3 + INCREMENT_BY END"
+        " WHERE NAME = ?1 AND (NOT %2 OR CYCLE_FLAG = 1 OR (INCREMENT_BY > 0 AND %3 <= MAX_VALUE - INCREMENT_BY)"
+        " OR (INCREMENT_BY < 0 AND %3 >= MIN_VALUE - INCREMENT_BY)) RETURNING LAST_NUMBER").arg(table, started, base);
     qint64 value = 0;
     QString error;
     const int rc = runOne(db, next, name, &value, &error);
@@ -259,7 +268,6 @@ void nextVal(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (rc != SQLITE_ROW)
         return error.startsWith(QLatin1String("no such table")) ? sqlite3_result_error(ctx, kNoSequence, -1) : fail(ctx, error);
-    auto *state = static_cast<Sequences *>(sqlite3_user_data(ctx));
     state->current.insert(schema + QLatin1Char('.') + name, value);
     if (argText(argv[0]).isEmpty())
         state->current.insert(QLatin1Char('.') + name, value);
