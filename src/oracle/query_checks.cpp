@@ -103,21 +103,53 @@ private:
 
     void checkGrouping(int b, int e) const
     {
-        // Most statements neither group nor aggregate: one look at their words.
-        bool any = false;
-        std::vector<int> selects;
+        // Most queries neither group nor aggregate: one look at the words finds
+        // the GROUPs and aggregate names, and only the levels holding one are read.
+        std::vector<int> selects, grouping;
         for (int k = b; k < e; ++k) {
             const Token &t = m_toks[size_t(k)];
             if (t.kind != TokenKind::Ident || t.len < 3 || t.len > 8)
                 continue;
-            if (t.len == 6 && kw(k, "SELECT"))
+            const ushort first = m_src.at(t.pos).unicode() & ~ushort(0x20); // ASCII letters upper-cased
+            if (t.len == 6 && first == 'S' && kw(k, "SELECT"))
                 selects.push_back(k);
-            else if (!any && QStringView(u"GCSMALVgcsmalv").contains(m_src.at(t.pos)))
-                any = kw(k, "GROUP") || aggregateNames().contains(upper(k));
+            else if (groupingWord(k))
+                grouping.push_back(k);
         }
-        if (any)
-            for (int k : selects)
+        if (grouping.empty())
+            return;
+        for (int k : selects) {
+            // A query in parentheses ends at its ')'; others at the end.
+            int open = k - 1;
+            while (open >= b && !significant(open))
+                --open;
+            const int end = open >= b && op1(open, '(') ? matchParen(open, e) : e;
+            const auto g = std::lower_bound(grouping.begin(), grouping.end(), k);
+            if (g != grouping.end() && *g < end)
                 checkGroupingLevel(k, e); // a level ends at its closing parenthesis
+        }
+    }
+
+    // GROUP or an aggregate's name, by its length first (no text made).
+    bool groupingWord(int k) const
+    {
+        const ushort first = m_src.at(m_toks[size_t(k)].pos).unicode() & ~ushort(0x20);
+        if (first != 'S' && first != 'M' && first != 'A' && first != 'C' && first != 'G' && first != 'L' && first != 'V')
+            return false;
+        switch (m_toks[size_t(k)].len) {
+        case 3:
+            return kw(k, "SUM") || kw(k, "MAX") || kw(k, "MIN") || kw(k, "AVG");
+        case 5:
+            return kw(k, "COUNT") || kw(k, "GROUP");
+        case 6:
+            return kw(k, "STDDEV") || kw(k, "MEDIAN");
+        case 7:
+            return kw(k, "LISTAGG");
+        case 8:
+            return kw(k, "VARIANCE");
+        default:
+            return false;
+        }
     }
 
     static const QSet<QString> &aggregateNames()
