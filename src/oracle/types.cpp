@@ -659,6 +659,8 @@ private:
                 return OraType::Text;
             if (bare == QLatin1String("TO_DATE_NLS"))
                 return OraType::Date;
+            if (bare == QLatin1String("SINGLE") || bare == QLatin1String("ONE_ROW")) // a scalar subquery's one row
+                return argType(0);
             return function(bare, open, close, sc);
         }
         if (dateFunctions().contains(name))

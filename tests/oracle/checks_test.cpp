@@ -221,3 +221,23 @@ TEST(OracleSingleRow, OnlyScalarSubqueriesAreHeldToOneRow)
 }
 
 } // namespace
+
+namespace {
+
+// A view stores its statement translated: its scalar subquery's column is
+// still read as the date it is.
+TEST_F(OracleChecks, AViewsScalarSubqueryKeepsItsType)
+{
+    dbtest::execFile(dir() + "/ORVEX_VEN.sqlite", "CREATE TABLE DATAS (ID NUMBER(4), DIA DATE)");
+    auto c = connect();
+    c->execute(QStringLiteral("INSERT INTO ORVEX_VEN.DATAS VALUES (1, DATE '2024-03-01')"), {});
+    c->execute(QStringLiteral("CREATE VIEW ORVEX_VEN.V_DIA AS SELECT (SELECT X.DIA FROM ORVEX_VEN.DATAS X WHERE X.ID = D.ID) DIA"
+                              " FROM ORVEX_VEN.DATAS D"),
+               {});
+    auto cur = c->execute(QStringLiteral("SELECT DIA FROM ORVEX_VEN.V_DIA"), {});
+    ASSERT_TRUE(cur->next());
+    EXPECT_EQ(cur->columnType(0), db::FieldType::DateTime);
+    EXPECT_EQ(cur->value(0).type(), db::FieldType::DateTime);
+}
+
+} // namespace
