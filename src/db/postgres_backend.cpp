@@ -154,7 +154,7 @@ int oracleNumber(const QString &oracleText) { return oracleText.mid(4, 5).toInt(
         auto field = [&](int code) { return utf8(PQresultErrorField(r, code)); };
         oracle = oracle::postgres::errorText({sqlstate, primary, field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_TABLE_NAME),
                                               field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME),
-                                              field(PG_DIAG_STATEMENT_POSITION).toInt()});
+                                              field(PG_DIAG_STATEMENT_POSITION).toInt(), statement});
     } else {
         oracle = oracle::postgres::errorText({sqlstate, primary, {}, {}, {}, {}, 0});
     }

@@ -2,6 +2,7 @@
 // schema to an in-memory main database, Oracle text translated before prepare.
 #include "db/sqlite_backend.h"
 #include "oracle/functions.h"
+#include "oracle/sqlite/checks.h"
 #include "oracle/sqlite/errors.h"
 #include "oracle/translator.h"
 #include <QSet>
@@ -376,6 +377,16 @@ public:
         if (!tr.block && tr.statementCount > 1)
             throw EDatabaseError(QStringLiteral("ORA-00911: invalid character\n") + oracle::redactSecrets(sqlText.trimmed()),
                                  QStringLiteral("ORA-00911: invalid character"), oracle::redactSecrets(sqlText.trimmed()));
+        // A mark without a value would read as NULL.
+        if (size_t(tr.highestParam) > params.size())
+            throw EDatabaseError(QStringLiteral("ORA-01008: not all variables bound\n") + oracle::redactSecrets(sqlText.trimmed()),
+                                 QStringLiteral("ORA-01008: not all variables bound"), oracle::redactSecrets(sqlText.trimmed()), 1008);
+        // Rows written are checked as Oracle checks them (lengths, keys); a
+        // table's columns may change under a CREATE, ALTER or DROP.
+        if (tr.changesSchema)
+            oracle::dropWriteGuards(m_db);
+        for (const auto &[schema, table] : tr.writeTables)
+            oracle::guardWrites(m_db, schema, table);
         const bool savepoint = tr.statementCount > 1;
         if (savepoint)
             exec("SAVEPOINT ORA_BLOCK", sqlText);

@@ -386,8 +386,13 @@ bool parseOracleDate(const QString &text, const QString &format, double &out, QS
         error = QStringLiteral("ORA-01843: not a valid month");
         return false;
     }
-    if (d < 1 || d > monthDays(y, mo)) {
+    // A day no month has, then one this month lacks (31 April, 29 February 2023).
+    if (d < 1 || d > 31) {
         error = QStringLiteral("ORA-01847: day of month must be between 1 and last day of month");
+        return false;
+    }
+    if (d > monthDays(y, mo)) {
+        error = QStringLiteral("ORA-01839: date not valid for month specified");
         return false;
     }
     if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {

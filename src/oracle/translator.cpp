@@ -18,6 +18,7 @@
 #include "oracle/outer_join.h"
 #include "oracle/rownum.h"
 #include "oracle/grouping_sets.h"
+#include "oracle/query_checks.h"
 #include "oracle/functions.h"
 #include "oracle/literals.h"
 #include "oracle/merge.h"
@@ -27,8 +28,10 @@
 #include <QSet>
 #include <QSysInfo>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace oracle {
 
@@ -129,6 +132,9 @@ public:
         refuseUnclosed();
         pairUp();
         Translation t;
+        for (size_t k = 0; k < m_toks.size(); ++k)
+            if (m_toks[k].kind == TokenKind::Param && m_src.at(m_toks[k].pos) == QLatin1Char('?'))
+                t.highestParam = std::max(t.highestParam, text(int(k)).mid(1).toInt());
         const int e = int(m_toks.size());
         const int s = nextSig(0, e);
         if (s < e && kw(s, "BEGIN")) {
@@ -139,6 +145,8 @@ public:
             t.sql = stmts.join(QStringLiteral(";\n"));
             t.statements = stmts;
             refuseLoneIntervals(t.sql);
+            t.writeTables = m_writes;
+            t.changesSchema = m_changesSchema;
             return t;
         }
         int end = e;
@@ -164,6 +172,11 @@ public:
                 refuse(QStringLiteral("ORA-00904: %1: invalid identifier").arg(inferred.quotedNameInOtherCase));
             m_implicit = inferred.implicitText;
             m_dateText = inferred.textComparedAsDate;
+            QString detail;
+            const QString refused = queryCheckError(m_src, m_toks, m_pair, s, end, m_schema,
+                                                    [](const QString &w) { return keywords().contains(w); }, &detail);
+            if (!refused.isEmpty())
+                refuse(refused, detail);
             bool typed = false;
             for (const ResultColumn &c : inferred.columns) {
                 t.columnHints.push_back(fieldType(c.type));
@@ -195,6 +208,8 @@ public:
         t.statementCount = 1;
         t.statements = QStringList{t.sql};
         t.roleChange = m_roleChange;
+        t.writeTables = m_writes;
+        t.changesSchema = m_changesSchema;
         // Oracle runs one statement per call outside a block (ORA-00911).
         for (int k = s; k < end; ++k)
             if (op(k, ";"))
@@ -253,6 +268,12 @@ private:
     bool m_intervals = false;          // an INTERVAL literal was written (see arithmetic)
     bool m_ddl = false;                // a CREATE or ALTER: Oracle's type names are the server's own there
     std::map<int, QString> m_levelLimit; // query start -> the LIMIT its WHERE ROWNUM condition asks for
+    std::map<int, QString> m_textBefore; // token index -> text written before it (see markSingleRow)
+    std::optional<QSet<QString>> m_nextvalOf; // the sequences whose NEXTVAL the statement asks for
+    QSet<QString> m_sequenceDone;            // those whose number this row has already taken
+    std::pair<int, int> m_statementRange{0, 0}; // the tokens of the statement being written
+    std::vector<std::pair<QString, QString>> m_writes; // see Translation::writeTables
+    bool m_changesSchema = false;
 
     // The session's formats, read once per statement from the connection's
     // NLS_SESSION_PARAMETERS (the engine makes it on every connection; a
@@ -374,7 +395,7 @@ private:
         if (word == QLatin1String("CREATE") && sqliteOnlyCreate.contains(next))
             refuse(QStringLiteral("ORA-00901: invalid CREATE command"), QStringLiteral("CREATE ") + next);
         if (word == QLatin1String("DROP") && next != QLatin1String("TABLE") && next != QLatin1String("VIEW")
-            && next != QLatin1String("INDEX"))
+            && next != QLatin1String("INDEX") && next != QLatin1String("SEQUENCE"))
             refuse(QStringLiteral("ORA-00950: invalid DROP option"), QStringLiteral("DROP ") + next);
         if (word == QLatin1String("ALTER") && next != QLatin1String("TABLE") && next != QLatin1String("SESSION"))
             refuse(QStringLiteral("ORA-00940: invalid ALTER command"), QStringLiteral("ALTER ") + next);
@@ -539,7 +560,11 @@ private:
 
     QString statement(int b, int e)
     {
+        m_nextvalOf.reset();
+        m_sequenceDone.clear();
+        m_statementRange = {b, e};
         const int s = nextSig(b, e);
+        noteWrite(s, e);
         if (s < e)
             checkCommand(s, e);
         if (s < e && kw(s, "SET")) {
@@ -551,6 +576,11 @@ private:
             const int r = nextSig(s + 1, e);
             if (r < e && kw(r, "SESSION"))
                 return alterSession(nextSig(r + 1, e), e);
+        }
+        if (s < e && (kw(s, "CREATE") || kw(s, "DROP"))) {
+            const int r = nextSig(s + 1, e);
+            if (r < e && kw(r, "SEQUENCE"))
+                return sequenceDdl(kw(s, "CREATE"), nextSig(r + 1, e), e);
         }
         return expr(b, e).trimmed();
     }
@@ -1087,6 +1117,335 @@ private:
         return shape;
     }
 
+    // A grouped query's select list names only grouped columns (Oracle's
+    // ORA-00979, ORA-00937 without GROUP BY), at every level of [b, e). Only
+    // the columns the schema places in the level's own tables count: an outer
+    // query's column is a constant there, and one of a table it cannot see
+    // is left to the database.
+    // The table an INSERT INTO or UPDATE at s writes, for the backend's checks
+    // of the row (see Translation::writeTables).
+    void noteWrite(int s, int e)
+    {
+        if (s >= e)
+            return;
+        if (kw(s, "CREATE") || kw(s, "ALTER") || kw(s, "DROP"))
+            m_changesSchema = true;
+        int k = nextSig(s + 1, e);
+        if (kw(s, "INSERT") && k < e && kw(k, "INTO"))
+            k = nextSig(k + 1, e);
+        else if (!kw(s, "UPDATE"))
+            return;
+        if (k >= e || (m_toks[size_t(k)].kind != TokenKind::Ident && m_toks[size_t(k)].kind != TokenKind::QuotedIdent))
+            return;
+        int j = k;
+        QStringList parts = sessionMapped(chain(j));
+        for (QString &p : parts)
+            if (p.startsWith(QLatin1Char('"')))
+                p = p.mid(1, p.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        if (parts.size() == 1)
+            m_writes.emplace_back(QString(), parts[0]);
+        else if (parts.size() == 2)
+            m_writes.emplace_back(parts[0], parts[1]);
+    }
+
+    // A sequence's name as the target names it: SQLite's ORA_ functions take
+    // schema and name (schema empty: the first schema holding it); the
+    // server's take the name as regclass text, in its case.
+    QString sequenceName(const QStringList &parts, bool pgText) const
+    {
+        auto bare = [](const QString &p) {
+            return p.startsWith(QLatin1Char('"')) ? p.mid(1, p.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")) : p;
+        };
+        if (pgText) {
+            QStringList names;
+            for (const QString &p : parts)
+                names << (p.startsWith(QLatin1Char('"')) ? p : p.toLower());
+            return quoteText(names.join(QLatin1Char('.')));
+        }
+        return parts.size() > 1 ? QStringLiteral("%1, %2").arg(quoteText(bare(parts[0])), quoteText(bare(parts[1])))
+                                : QStringLiteral("'', %1").arg(quoteText(bare(parts[0])));
+    }
+
+    // seq.NEXTVAL or seq.CURRVAL (parts end with it). Oracle takes one number
+    // per row whatever the number of references: the statement's first
+    // reference to a sequence whose NEXTVAL it asks for takes the number, the
+    // others read it as CURRVAL.
+    QString sequenceRef(QStringList parts)
+    {
+        const bool next = parts.takeLast() == QLatin1String("NEXTVAL");
+        const QString key = parts.join(QLatin1Char('.')).toUpper();
+        if (!m_nextvalOf) {
+            m_nextvalOf.emplace();
+            for (int k = std::max(2, m_statementRange.first); k < m_statementRange.second; ++k) {
+                if (!kw(k, "NEXTVAL") || !op(k - 1, "."))
+                    continue;
+                int b = k - 2;
+                while (b >= 2 && op(b - 1, ".")
+                       && (m_toks[size_t(b - 2)].kind == TokenKind::Ident || m_toks[size_t(b - 2)].kind == TokenKind::QuotedIdent))
+                    b -= 2;
+                m_nextvalOf->insert(QStringView(m_src).mid(m_toks[size_t(b)].pos, m_toks[size_t(k - 1)].pos - m_toks[size_t(b)].pos)
+                                        .toString()
+                                        .toUpper());
+            }
+        }
+        const bool takes = (next || m_nextvalOf->contains(key)) && !m_sequenceDone.contains(key);
+        if (takes)
+            m_sequenceDone.insert(key);
+        const QString fn = takes ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL");
+        return QStringLiteral("%1(%2)").arg(fn, sequenceName(parts, m_pg));
+    }
+
+    // CREATE SEQUENCE name [options] / DROP SEQUENCE name; k at the name.
+    QString sequenceDdl(bool create, int k, int e)
+    {
+        if (k >= e || (m_toks[size_t(k)].kind != TokenKind::Ident && m_toks[size_t(k)].kind != TokenKind::QuotedIdent))
+            refuse(QStringLiteral("ORA-02277: invalid sequence name"));
+        int j = k;
+        const QStringList parts = chain(j);
+        if (parts.size() > 2)
+            refuse(QStringLiteral("ORA-02277: invalid sequence name"));
+        k = nextSig(j + 1, e);
+        if (!create) {
+            if (k < e)
+                refuse(QStringLiteral("ORA-00933: SQL command not properly ended"));
+            if (m_pg)
+                return QStringLiteral("DROP SEQUENCE %1").arg(sessionMapped(parts).join(QLatin1Char('.')));
+            return QStringLiteral("SELECT ORA_DROP_SEQUENCE(%1)").arg(sequenceName(parts, false));
+        }
+        // Oracle's defaults: ascending from 1 without end, descending from -1.
+        std::optional<qint64> start, increment, min, max;
+        bool cycle = false;
+        auto number = [&](int &at) -> qint64 {
+            at = nextSig(at + 1, e);
+            QString t;
+            if (at < e && isSign(at)) {
+                t = text(at).toString();
+                at = nextSig(at + 1, e);
+            }
+            bool ok = false;
+            const qint64 v = at < e && m_toks[size_t(at)].kind == TokenKind::Number ? (t + text(at).toString()).toLongLong(&ok) : 0;
+            if (!ok)
+                refuse(QStringLiteral("ORA-01722: invalid number"), QStringLiteral("CREATE SEQUENCE"));
+            return v;
+        };
+        while (k < e) {
+            const QString w = m_toks[size_t(k)].kind == TokenKind::Ident ? upper(k) : QString();
+            if ((w == QLatin1String("START") || w == QLatin1String("INCREMENT")) && nextSig(k + 1, e) < e
+                && (kw(nextSig(k + 1, e), "WITH") || kw(nextSig(k + 1, e), "BY"))) {
+                k = nextSig(k + 1, e);
+                (w == QLatin1String("START") ? start : increment) = number(k);
+            } else if (w == QLatin1String("MINVALUE")) {
+                min = number(k);
+            } else if (w == QLatin1String("MAXVALUE")) {
+                max = number(k);
+            } else if (w == QLatin1String("CACHE")) {
+                number(k); // numbers come one at a time on both backends
+            } else if (w == QLatin1String("CYCLE") || w == QLatin1String("NOCYCLE")) {
+                cycle = w == QLatin1String("CYCLE");
+            } else if (w != QLatin1String("NOCACHE") && w != QLatin1String("NOMINVALUE") && w != QLatin1String("NOMAXVALUE")
+                       && w != QLatin1String("ORDER") && w != QLatin1String("NOORDER")) {
+                refuse(QStringLiteral("ORA-00933: SQL command not properly ended"), text(k).toString());
+            }
+            k = nextSig(k + 1, e);
+        }
+        const qint64 inc = increment.value_or(1);
+        const qint64 lo = min.value_or(inc > 0 ? 1 : std::numeric_limits<qint64>::min() + 1);
+        const qint64 hi = max.value_or(inc > 0 ? std::numeric_limits<qint64>::max() : -1);
+        const qint64 first = start.value_or(inc > 0 ? lo : hi);
+        if (m_pg) {
+            if (inc == 0)
+                refuse(QStringLiteral("ORA-04002: INCREMENT must be a non-zero integer"));
+            if (lo >= hi)
+                refuse(QStringLiteral("ORA-04004: MINVALUE must be less than MAXVALUE"));
+            if (first < lo)
+                refuse(QStringLiteral("ORA-04006: START WITH cannot be less than MINVALUE"));
+            if (first > hi)
+                refuse(QStringLiteral("ORA-04008: START WITH cannot be more than MAXVALUE"));
+            return QStringLiteral("CREATE SEQUENCE %1 START WITH %2 INCREMENT BY %3 MINVALUE %4 MAXVALUE %5 %6 CACHE 1")
+                .arg(sessionMapped(parts).join(QLatin1Char('.')))
+                .arg(first)
+                .arg(inc)
+                .arg(lo)
+                .arg(hi)
+                .arg(cycle ? QStringLiteral("CYCLE") : QStringLiteral("NO CYCLE"));
+        }
+        // Unqualified, the session user's schema.
+        const QString name = parts.size() > 1 ? sequenceName(parts, false)
+                                              : QStringLiteral("?%1, %2").arg(kUserSlot).arg(sequenceName(parts, false).mid(4));
+        return QStringLiteral("SELECT ORA_CREATE_SEQUENCE(%1, %2, %3, %4, %5, %6)")
+            .arg(name)
+            .arg(first)
+            .arg(inc)
+            .arg(lo)
+            .arg(hi)
+            .arg(cycle ? 1 : 0);
+    }
+
+    // CAST(value AS type) at '(' open, i moving past its ')': to a NUMBER as
+    // Oracle rounds (half away from zero to the scale, ORA-01438 past the
+    // precision; INTEGER is NUMBER(38)), and Oracle's type names on the
+    // server. Empty for the casts the database takes as they are written.
+    QString cast(int open, int e, int &i)
+    {
+        const int close = matchParen(open, e);
+        int as = -1;
+        for (int k = open + 1; k < close; k = std::max(k, m_pair[size_t(k)]) + 1)
+            if (kw(k, "AS"))
+                as = k;
+        const int type = as < 0 ? close : nextSig(as + 1, close);
+        if (type >= close || m_toks[size_t(type)].kind != TokenKind::Ident)
+            return {};
+        const QString name = upper(type);
+        const int args = nextSig(type + 1, close);
+        QStringList numbers;
+        if (args < close && op(args, "(")) {
+            for (auto [ab, ae] : split(args + 1, matchParen(args, close), ","))
+                numbers << QStringView(m_src).mid(m_toks[size_t(nextSig(ab, ae))].pos, m_toks[size_t(ae - 1)].pos + m_toks[size_t(ae - 1)].len
+                                                                                   - m_toks[size_t(nextSig(ab, ae))].pos).toString().trimmed();
+        }
+        static const QSet<QString> numeric = {QStringLiteral("NUMBER"), QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL"),
+                                              QStringLiteral("DEC")};
+        static const QSet<QString> integer = {QStringLiteral("INTEGER"), QStringLiteral("INT"), QStringLiteral("SMALLINT")};
+        QString precision = QStringLiteral("NULL"), scale = QStringLiteral("NULL");
+        if (integer.contains(name)) {
+            precision = QStringLiteral("38");
+            scale = QStringLiteral("0");
+        } else if (numeric.contains(name)) {
+            bool ok = true;
+            for (const QString &n : numbers)
+                if (n != QLatin1String("*"))
+                    n.toInt(&ok);
+            if (!ok || numbers.size() > 2)
+                return {};
+            if (!numbers.isEmpty()) {
+                precision = numbers[0] == QLatin1String("*") ? QStringLiteral("38") : numbers[0];
+                scale = numbers.size() > 1 ? numbers[1] : QStringLiteral("0");
+            }
+        } else if (name == QLatin1String("DATE")) {
+            // Text read in the session's date format, as Oracle reads it.
+            const QString value = expr(open + 1, as).trimmed();
+            i = close < e ? close + 1 : e;
+            return QStringLiteral("ORA_TO_DATE_NLS(%1, %2)").arg(value, nls("NLS_DATE_FORMAT"));
+        } else if (name == QLatin1String("VARCHAR2") || name == QLatin1String("NVARCHAR2") || name == QLatin1String("VARCHAR")) {
+            // A date or a number as the session writes it (0.5 is .5).
+            const QString value = expr(open + 1, as).trimmed();
+            i = close < e ? close + 1 : e;
+            const QString converted = m_implicit.count(open) ? implicitText(open, value) : value;
+            if (m_pg)
+                return QStringLiteral("CAST(%1 AS varchar%2)")
+                    .arg(converted, numbers.isEmpty() ? QString() : QStringLiteral("(%1)").arg(numbers[0]));
+            return QStringLiteral("CAST(%1 AS TEXT)").arg(converted);
+        } else {
+            return {};
+        }
+        const QString value = expr(open + 1, as).trimmed();
+        i = close < e ? close + 1 : e;
+        return QStringLiteral("ORA_CAST_NUMBER(%1, %2, %3)").arg(value, precision, scale);
+    }
+
+    // A scalar subquery (SELECT item FROM ...) at first..close: the embedded
+    // database takes its first row, Oracle fails on a second (ORA-01427). The
+    // item is wrapped so a second row fails: in an aggregate that takes one
+    // row, or beside the count of the groups. A query that aggregates without
+    // GROUP BY has one row; DISTINCT, compound and windowed items are left as
+    // they are. Nothing here runs per row beyond the one call.
+    void markSingleRow(int first, int close, int before)
+    {
+        if (before < 0)
+            return;
+        // Only where a value stands: after an operator or a clause word that
+        // takes one, or as a function's argument.
+        bool scalar = false;
+        if (m_toks[size_t(before)].kind == TokenKind::Op) {
+            if (op(before, "(")) {
+                // A function's argument, or a value of VALUES (...); never the
+                // query of INSERT INTO t (...) or CREATE TABLE t (...).
+                int name = before - 1;
+                while (name >= 0 && !significant(name))
+                    --name;
+                scalar = name >= 0 && m_toks[size_t(name)].kind == TokenKind::Ident && !keywords().contains(upper(name));
+                if (name >= 0 && kw(name, "VALUES"))
+                    scalar = true;
+                int owner = name;
+                while (owner >= 2 && op(owner - 1, "."))
+                    owner -= 2;
+                --owner;
+                while (owner >= 0 && !significant(owner))
+                    --owner;
+                if (scalar && owner >= 0
+                    && (kw(owner, "INTO") || kw(owner, "TABLE") || kw(owner, "VIEW") || kw(owner, "FROM") || kw(owner, "JOIN")
+                        || kw(owner, "UPDATE")))
+                    scalar = false;
+            } else {
+                scalar = !op(before, ")") && !op(before, ";");
+            }
+        } else if (m_toks[size_t(before)].kind == TokenKind::Ident) {
+            static const QSet<QString> takesValue = {
+                QStringLiteral("SELECT"), QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
+                QStringLiteral("CASE"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("BETWEEN"),
+                QStringLiteral("NOT"), QStringLiteral("LIKE"), QStringLiteral("RETURN"), QStringLiteral("WHERE"),
+                QStringLiteral("HAVING"), QStringLiteral("ON"),
+            };
+            scalar = takesValue.contains(upper(before));
+        }
+        if (!scalar)
+            return;
+        const int item = nextSig(first + 1, close);
+        if (item >= close || op(item, "*") || kw(item, "DISTINCT") || kw(item, "UNIQUE") || kw(item, "ALL"))
+            return;
+        int from = -1;
+        bool grouped = false;
+        for (int k = item; k < close; k = std::max(k, m_pair[size_t(k)]) + 1) {
+            if (!significant(k))
+                continue;
+            if (from < 0 && (op(k, ",") || kw(k, "OVER")))
+                return; // several items, or a window
+            if (kw(k, "UNION") || kw(k, "INTERSECT") || kw(k, "MINUS") || kw(k, "EXCEPT") || kw(k, "HAVING")
+                || kw(k, "CONNECT") || kw(k, "START"))
+                return;
+            if (from < 0 && kw(k, "FROM"))
+                from = k;
+            if (kw(k, "GROUP"))
+                grouped = true;
+        }
+        if (from < 0)
+            return;
+        // An aggregate in the item without GROUP BY: one row whatever the rows.
+        static const QSet<QString> aggregates = {
+            QStringLiteral("COUNT"), QStringLiteral("SUM"),     QStringLiteral("MAX"),      QStringLiteral("MIN"),
+            QStringLiteral("AVG"),   QStringLiteral("LISTAGG"), QStringLiteral("STDDEV"),   QStringLiteral("VARIANCE"),
+            QStringLiteral("MEDIAN"),
+        };
+        for (int k = item; k < from; ++k) {
+            if (op(k, "(") && nextSig(k + 1, from) < from && kw(nextSig(k + 1, from), "SELECT")) {
+                k = std::max(k, m_pair[size_t(k)]);
+                continue;
+            }
+            if (kw(k, "OVER"))
+                return;
+            if (!grouped && m_toks[size_t(k)].kind == TokenKind::Ident && aggregates.contains(upper(k))
+                && nextSig(k + 1, from) < from && op(nextSig(k + 1, from), "("))
+                return;
+        }
+        // The item's alias stays outside the wrapper.
+        int end = from;
+        int last = from - 1;
+        while (last > item && !significant(last))
+            --last;
+        if (last > item && (m_toks[size_t(last)].kind == TokenKind::QuotedIdent
+                            || (m_toks[size_t(last)].kind == TokenKind::Ident && !keywords().contains(upper(last))))) {
+            int prev = last - 1;
+            while (prev > item && !significant(prev))
+                --prev;
+            if (kw(prev, "AS"))
+                end = prev;
+            else if (op(prev, ")") || (m_toks[size_t(prev)].kind != TokenKind::Op && !keywords().contains(upper(prev))) || kw(prev, "END"))
+                end = last;
+        }
+        m_textBefore[item] += grouped ? QStringLiteral("ORA_ONE_ROW(") : QStringLiteral("ORA_SINGLE(");
+        m_textBefore[end] = (grouped ? QStringLiteral(", COUNT(*) OVER ()) ") : QStringLiteral(") ")) + m_textBefore[end];
+    }
+
     // ROWNUM (i just past it). In a select list the number of the row as the
     // rows come, before the query's own ORDER BY; in a WHERE as a condition
     // ANDed to the others, ROWNUM < n, <= n or = 1: the first rows that pass
@@ -1521,6 +1880,8 @@ private:
                 const int first = nextSig(i + 1, close);
                 const bool derived = (tableName || (ctx.fromList && before >= 0 && op(before, ",")))
                                      && first < close && (kw(first, "SELECT") || kw(first, "WITH") || op(first, "("));
+                if (!m_pg && !derived && first < close && kw(first, "SELECT"))
+                    markSingleRow(first, close, before);
                 const QString inner = expr(i + 1, close);
                 i = close < e ? close + 1 : e;
                 primary = true;
@@ -1665,6 +2026,19 @@ private:
                 return m_pg ? QStringLiteral("CAST(statement_timestamp() AS timestamp(0))") : QStringLiteral("?%1").arg(kSysdateSlot);
             if (first == QLatin1String("USER"))
                 return m_pg ? QStringLiteral("ORA_USER()") : QStringLiteral("?%1").arg(kUserSlot);
+        }
+        if ((parts.size() == 2 || parts.size() == 3) && !isCall
+            && (parts.last() == QLatin1String("NEXTVAL") || parts.last() == QLatin1String("CURRVAL"))) {
+            const QString ref = sequenceRef(parts);
+            i = j + 1;
+            if (ctx.selectList && (after >= e || op(after, ",") || kw(after, "FROM")))
+                return ref + QStringLiteral(" AS \"%1\"").arg(parts.last());
+            return ref;
+        }
+        if (single && isCall && first == QLatin1String("CAST")) {
+            const QString c = cast(after, e, i);
+            if (!c.isEmpty())
+                return c;
         }
         const QString dotted = parts.join(QLatin1Char('.'));
         if (parts.size() > 1 && (isCall || isStoredName(dotted)) && !parts.contains(QStringLiteral("*"))) {
@@ -1840,6 +2214,13 @@ private:
                     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
                     out += QStringLiteral(" AS \"") + quoted + QStringLiteral("\" ");
                     m_nameAt.erase(name);
+                }
+            }
+            if (!m_textBefore.empty()) {
+                const auto before = m_textBefore.find(i);
+                if (before != m_textBefore.end()) {
+                    out += before->second;
+                    m_textBefore.erase(before);
                 }
             }
             if (t.kind == TokenKind::Space) {

@@ -41,6 +41,12 @@ struct Translation {
     // it is an unaliased expression (empty for the others).
     std::vector<QString> resultNames;
     bool query = false; // a SELECT or WITH: it changes no table
+    int highestParam = 0; // the highest N of the ?N marks the statement writes
+    // The tables an INSERT or UPDATE writes (schema, table; names as the
+    // database holds them, the schema empty when the statement names none),
+    // and whether the statement is a CREATE, ALTER or DROP.
+    std::vector<std::pair<QString, QString>> writeTables;
+    bool changesSchema = false;
     // SET ROLE on the server: the backend passes role and password as bound
     // values, never in a statement's text (a server may log its statements).
     // The password is the literal written, or bound parameter passwordParam

@@ -659,10 +659,42 @@ private:
                 return OraType::Text;
             if (bare == QLatin1String("TO_DATE_NLS"))
                 return OraType::Date;
+            if (bare == QLatin1String("SINGLE") || bare == QLatin1String("ONE_ROW")) // a scalar subquery's one row
+                return argType(0);
             return function(bare, open, close, sc);
         }
         if (dateFunctions().contains(name))
             return OraType::Date;
+        if (name == QLatin1String("CAST")) {
+            // CAST(value AS type): the type's; to text, the value converted
+            // as the session writes a date or number.
+            int as = -1;
+            for (int k = open + 1; k < close; ++k) {
+                if (kind(k) == TokenKind::Op && text(k) == QLatin1String("(")) {
+                    k = std::max(k, m_pair[size_t(k)]);
+                    continue;
+                }
+                if (kw(k, "AS"))
+                    as = k;
+            }
+            int t = as + 1;
+            while (as >= 0 && t < close && !significant(t))
+                ++t;
+            if (as < 0 || t >= close || kind(t) != TokenKind::Ident)
+                return OraType::Unknown;
+            const QString type = text(t).toString().toUpper();
+            if (type == QLatin1String("DATE"))
+                return OraType::Date;
+            static const QSet<QString> texts = {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("CHAR"),
+                                                QStringLiteral("NVARCHAR2"), QStringLiteral("NCHAR")};
+            if (texts.contains(type)) {
+                noteImplicit(open, typeOf(open + 1, as, sc));
+                return OraType::Text;
+            }
+            static const QSet<QString> numbers = {QStringLiteral("NUMBER"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                                                  QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL"), QStringLiteral("SMALLINT")};
+            return numbers.contains(type) ? OraType::Number : OraType::Unknown;
+        }
         if (name == QLatin1String("TO_CHAR")) {
             const auto a = splitTop(open + 1, close, ",");
             if (a.size() == 1)

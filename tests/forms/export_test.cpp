@@ -95,7 +95,7 @@ protected:
         s.shortDateFormat = QStringLiteral("dd/mm/yyyy");
         platform::setFormatSettings(s);
         host->exec(QStringLiteral("CREATE TABLE ORVEX_VEN.EXPORTA_T (ORDEM NUMBER(3), CODIGO NUMBER(6), "
-                                  "PESO NUMBER(10,3), DATA DATE, TEXTO VARCHAR2(30))"));
+                                  "PESO NUMBER(10,3), DATA DATE, TEXTO CLOB)"));
         const double day = platform::EncodeDate(2026, 12, 15);
         const struct {
             db::Value codigo, peso, data, texto;

@@ -41,7 +41,7 @@ TEST_F(OracleErrors, CommonFaultsGiveOraclesCodeAndText)
         {"select to_number('1x') from dual", "ORA-01722: invalid number"},
         {"select to_date('15/13/2024', 'DD/MM/YYYY') from dual", "ORA-01843: not a valid month"},
         {"select to_date('32/01/2024', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
-        {"select to_date('29/02/2023', 'DD/MM/YYYY') from dual", "ORA-01847: day of month must be between 1 and last day of month"},
+        {"select to_date('29/02/2023', 'DD/MM/YYYY') from dual", "ORA-01839: date not valid for month specified"},
         // Text compared with a NUMBER is converted, and text that is no number fails.
         {"select count(*) from orvex_fis.empresa where codigo_empresa = 'abc'", "ORA-01722: invalid number"},
         {"select 1 from dual where 1 = 'a'", "ORA-01722: invalid number"},

@@ -67,7 +67,7 @@ TEST_F(OracleSemantics, ExpressionsGiveOraclesValues)
         {"select to_char(sysdate, 'DD/MM/YYYY HH24:MI:SS') x from dual", s("15/03/2024 10:30:00")},
         {"select trunc(sysdate) - to_date('05/03/2024', 'DD/MM/YYYY') x from dual", i(10)},
         {"select to_char(to_date('2024-02-29', 'YYYY-MM-DD'), 'DD MON YYYY') x from dual", s("29 FEB 2024")},
-        {"select to_date('31/02/2024', 'DD/MM/YYYY') x from dual", {}, "ORA-01847"},
+        {"select to_date('31/02/2024', 'DD/MM/YYYY') x from dual", {}, "ORA-01839"},
         // TRUNC and ROUND of numbers.
         {"select trunc(-2.7) x from dual", i(-2)},
         {"select trunc(2.789, 2) x from dual", f(2.78)},

@@ -10,8 +10,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <sqlite3.h>
 
 namespace {
+
+// An update written to a schema file by another program, past what the
+// engine's checks let a statement write (a VARCHAR2's length).
+void writeNatively(const QString &file, const char *sql, const QString &a, const QString &b)
+{
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    sqlite3_bind_text(stmt, 1, x.constData(), int(x.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, y.constData(), int(y.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(h);
+    sqlite3_finalize(stmt);
+    sqlite3_close(h);
+}
 
 using estoque_test::estoque;
 using estoque_test::Outcome;
@@ -170,10 +187,10 @@ TEST(OrvexEstoqueCells, TextsLongerThanAWorkbookCellAreCutWithOneWarningPerColum
     const qsizetype lineCol = before.first().indexOf(QStringLiteral("Descrição da Linha"));
     const QString longName(40000, QChar(0xC7));
     const QString fullName(32767, QLatin1Char('L'));
-    host.exec(QStringLiteral("update orvex_ven.produto set descricao = ?1 where descricao = ?2"),
-              {db::Value::fromString(longName), db::Value::fromString(before.at(1).at(productCol))});
-    host.exec(QStringLiteral("update orvex_ven.linha set descricao = ?1 where descricao = ?2"),
-              {db::Value::fromString(fullName), db::Value::fromString(before.at(1).at(lineCol))});
+    writeNatively(host.dir() + QStringLiteral("/ORVEX_VEN.sqlite"), "update produto set descricao = ?1 where descricao = ?2",
+                  longName, before.at(1).at(productCol));
+    writeNatively(host.dir() + QStringLiteral("/ORVEX_VEN.sqlite"), "update linha set descricao = ?1 where descricao = ?2",
+                  fullName, before.at(1).at(lineCol));
 
     r = estoque(args);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -487,6 +487,37 @@ CREATE OR REPLACE FUNCTION orvex_ora.ora_add_ym(a timestamp, n integer) RETURNS 
               ELSE orvex_ora.ora_date(a OPERATOR(pg_catalog.+) make_interval(months => n)) END $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_add_ym(n numeric, m integer) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
   SELECT orvex_ora.ora_add_ym(orvex_ora.ora_date(n), m) $f$;
+
+-- CAST(x AS NUMBER(p,s)): rounded half away from zero to the scale, and no
+-- more integer digits than p - s (ORA-01438). NULL p or s: none.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_cast_number(n numeric, p integer, sc integer) RETURNS numeric
+  LANGUAGE sql IMMUTABLE AS $f$
+  SELECT CASE WHEN n IS NULL THEN NULL
+              WHEN p IS NOT NULL AND abs(round(n, coalesce(sc, 0))) >= power(10::numeric, p - coalesce(sc, 0))
+                THEN orvex_ora.ora_raise('ORA-01438: value larger than specified precision allowed for this column', n)
+              WHEN sc IS NULL THEN n ELSE round(n, sc) END
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_cast_number(n double precision, p integer, sc integer) RETURNS numeric
+  LANGUAGE sql IMMUTABLE AS $f$ SELECT orvex_ora.ora_cast_number(CAST(n AS numeric), p, sc) $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_cast_number(t text, p integer, sc integer) RETURNS numeric
+  LANGUAGE sql STABLE AS $f$ SELECT orvex_ora.ora_cast_number(orvex_ora.ora_to_number(t), p, sc) $f$;
+
+-- seq.NEXTVAL and seq.CURRVAL: the server's sequences, with Oracle's error for
+-- a name that is none.
+CREATE OR REPLACE FUNCTION orvex_ora.ora_sequence(seq text) RETURNS regclass LANGUAGE plpgsql STABLE AS $f$
+DECLARE r regclass := to_regclass(seq);
+BEGIN
+  IF r IS NULL OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class WHERE oid = r AND relkind = 'S') THEN
+    RAISE EXCEPTION 'ORA-02289: sequence does not exist';
+  END IF;
+  RETURN r;
+END $f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_nextval(seq text) RETURNS numeric LANGUAGE sql VOLATILE AS $f$
+  SELECT CAST(nextval(orvex_ora.ora_sequence(seq)) AS numeric)
+$f$;
+CREATE OR REPLACE FUNCTION orvex_ora.ora_currval(seq text) RETURNS numeric LANGUAGE sql VOLATILE AS $f$
+  SELECT CAST(currval(orvex_ora.ora_sequence(seq)) AS numeric)
+$f$;
 )SQL";
 
 } // namespace

@@ -10,6 +10,7 @@ struct ServerError {
     QString primary;    // the server's primary message
     QString schema, table, column, constraint; // where the server names them
     int position = 0;   // 1-based character of the statement it points at, 0: none
+    QString statement;  // the statement as the caller wrote it (empty: unknown)
 };
 
 // "ORA-NNNNN: text" where Oracle has a code for the fault, empty otherwise

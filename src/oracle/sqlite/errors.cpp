@@ -35,6 +35,10 @@ QString sqliteErrorText(const QString &dbText)
         return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("no such column: ")));
     if (dbText.startsWith(QLatin1String("no such function: ")))
         return QStringLiteral("ORA-00904: %1: invalid identifier").arg(oracleQuoted(after("no such function: ")));
+    if (dbText.startsWith(QLatin1String("misuse of aggregate")))
+        return QStringLiteral("ORA-00934: group function is not allowed here");
+    if (dbText.startsWith(QLatin1String("ambiguous column name: ")))
+        return QStringLiteral("ORA-00918: column ambiguously defined");
     if (dbText.startsWith(QLatin1String("wrong number of arguments to function ")))
         return QStringLiteral("ORA-00909: invalid number of arguments");
     if (dbText == QLatin1String("incomplete input"))

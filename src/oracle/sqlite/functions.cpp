@@ -1,5 +1,6 @@
 // The Oracle built-ins registered as SQLite functions.
 #include "oracle/sqlite/builtins.h"
+#include "oracle/sqlite/checks.h"
 #include "oracle/decimal.h"
 #include <QRegularExpression>
 #include <QStringList>
@@ -77,6 +78,8 @@ int registerOracleFunctions(sqlite3 *db)
     if (const int rc = sqlite3_create_function_v2(db, "ORA_MERGE_MARKED", 1, SQLITE_UTF8, nullptr, oraMergeMarked, nullptr,
                                                   nullptr, nullptr);
         rc != SQLITE_OK)
+        return rc;
+    if (const int rc = registerCheckFunctions(db); rc != SQLITE_OK)
         return rc;
     // The value, the separator, then a key and its direction per sort key.
     return sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
