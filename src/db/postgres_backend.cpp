@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -197,7 +198,7 @@ FieldType fieldType(Oid type, int typmod)
     }
 }
 
-double parseFloat(const char *s, int len)
+double parseFloatSlow(const char *s, int len)
 {
     const QByteArray t = QByteArray::fromRawData(s, len);
     if (t == "NaN")
@@ -209,15 +210,89 @@ double parseFloat(const char *s, int len)
     return t.toDouble();
 }
 
+// The server's decimal text to the nearest double, without a copy. A numeric
+// beyond a double's range is an infinity (or a zero, below it).
+double parseFloat(const char *s, int len)
+{
+    double d = 0;
+    const auto [end, ec] = std::from_chars(s, s + len, d);
+    const bool negative = len > 0 && s[0] == '-';
+    if (end == s + len && len > 0 && (negative || (s[0] >= '0' && s[0] <= '9'))) {
+        if (ec == std::errc())
+            return d;
+        if (ec == std::errc::result_out_of_range) {
+            const bool tiny = s[negative ? 1 : 0] == '0';
+            return negative ? (tiny ? -0.0 : -HUGE_VAL) : (tiny ? 0.0 : HUGE_VAL);
+        }
+    }
+    return parseFloatSlow(s, len);
+}
+
+// Server date-time text (DateStyle ISO: "2024-02-29 13:45:30.25", "0044-03-15
+// BC", years past 9999 with more digits) read straight into a TDateTime of the
+// wall clock it names: a value without a zone passes no time zone (and no
+// look-up of the local one per value). Fractions round to the millisecond.
+std::optional<platform::TDateTime> parseIsoDateTime(const char *s, int len)
+{
+    const char *p = s, *end = s + len;
+    const bool bc = len > 3 && std::memcmp(end - 3, " BC", 3) == 0;
+    if (bc)
+        end -= 3;
+    auto digits = [&](int count, int &out) {
+        out = 0;
+        for (int i = 0; i < count; ++i, ++p) {
+            if (p >= end || *p < '0' || *p > '9')
+                return false;
+            out = out * 10 + (*p - '0');
+        }
+        return true;
+    };
+    auto expect = [&](char c) { return p < end && *p++ == c; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const char *yearStart = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - yearStart < 7)
+        year = year * 10 + (*p++ - '0');
+    if (p - yearStart < 4 || !expect('-') || !digits(2, month) || !expect('-') || !digits(2, day))
+        return std::nullopt;
+    qint64 micros = 0;
+    if (p < end) {
+        if (!expect(' ') || !digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') || !digits(2, second))
+            return std::nullopt;
+        if (p < end) {
+            if (!expect('.'))
+                return std::nullopt;
+            int scale = 0;
+            while (p < end && *p >= '0' && *p <= '9' && scale < 6) {
+                micros = micros * 10 + (*p++ - '0');
+                ++scale;
+            }
+            if (scale == 0 || p != end)
+                return std::nullopt;
+            for (; scale < 6; ++scale)
+                micros *= 10;
+        }
+    }
+    // Qt counts years as the server writes them: 1 BC is year -1.
+    const QDate date(bc ? -year : year, month, day);
+    if (!date.isValid() || hour > 24 || minute > 59 || second > 60)
+        return std::nullopt;
+    const qint64 ms = (qint64(hour) * 3600 + minute * 60 + second) * 1000 + (micros + 500) / 1000;
+    return platform::fromQDate(date) + double(ms) / 86400000.0;
+}
+
 // Server date-time text (DateStyle ISO) to a TDateTime of the local wall clock.
 // The server's infinities have no TDateTime: they read as null.
-Value parseDateTime(Oid type, const QString &s)
+Value parseDateTime(Oid type, const char *s, int len)
 {
-    if (s.endsWith(QLatin1String("infinity")))
+    if (len >= 8 && std::memcmp(s + len - 8, "infinity", 8) == 0)
         return {};
+    if (type != kTimestampTz)
+        if (const auto t = parseIsoDateTime(s, len))
+            return Value::fromDateTime(*t);
+    const QString text = QString::fromLatin1(s, len);
     if (type == kDate)
-        return Value::fromDateTime(platform::fromQDate(QDate::fromString(s, Qt::ISODate)));
-    QString t = s;
+        return Value::fromDateTime(platform::fromQDate(QDate::fromString(text, Qt::ISODate)));
+    QString t = text;
     t.replace(10, 1, QLatin1Char('T'));
     if (type == kTimestampTz) {
         // "+03" or "-02:30" at the end: ISO wants hours and minutes.
@@ -228,6 +303,14 @@ Value parseDateTime(Oid type, const QString &s)
     return Value::fromDateTime(platform::fromQDateTime(QDateTime::fromString(t, Qt::ISODateWithMs)));
 }
 
+qint64 parseInteger(const char *s, int len, bool *ok)
+{
+    qint64 v = 0;
+    const auto [end, ec] = std::from_chars(s, s + len, v);
+    *ok = ec == std::errc() && end == s + len && len > 0;
+    return v;
+}
+
 Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
 {
     if (PQgetisnull(r, row, col))
@@ -235,14 +318,17 @@ Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
     const char *s = PQgetvalue(r, row, col);
     const int len = PQgetlength(r, row, col);
     switch (type) {
-    case kInt2: case kInt4: case kInt8: case kOid:
-        return Value::fromInteger(QByteArray::fromRawData(s, len).toLongLong());
+    case kInt2: case kInt4: case kInt8: case kOid: {
+        bool ok = false;
+        const qint64 v = parseInteger(s, len, &ok);
+        return Value::fromInteger(ok ? v : QByteArray::fromRawData(s, len).toLongLong());
+    }
     case kBool:
         return Value::fromInteger(s[0] == 't' ? 1 : 0);
     case kNumeric: {
         if (numericScale(typmod) == 0) {
             bool ok = false;
-            const qint64 v = QByteArray::fromRawData(s, len).toLongLong(&ok);
+            const qint64 v = parseInteger(s, len, &ok);
             if (ok)
                 return Value::fromInteger(v);
         }
@@ -251,7 +337,7 @@ Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
     case kFloat4: case kFloat8:
         return Value::fromFloat(parseFloat(s, len));
     case kDate: case kTimestamp: case kTimestampTz:
-        return parseDateTime(type, QString::fromLatin1(s, len));
+        return parseDateTime(type, s, len);
     case kBytea: {
         size_t n = 0;
         unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(s), &n);

@@ -4,8 +4,10 @@
 #include "db/postgres_backend.h"
 #include "platform/exceptions.h"
 #include "support/sanitizers.h"
+#include <QDate>
 #include <QFile>
 #include <cmath>
+#include <ctime>
 
 using namespace pgtest;
 using db::FieldType;
@@ -119,6 +121,77 @@ TEST_F(PostgresExecute, ColumnTypesAndValuesFromTheServersTypes)
     EXPECT_EQ(cur->columnName(1), QStringLiteral("n"));
     EXPECT_FALSE(cur->next());
     EXPECT_TRUE(scalar(*conn, QStringLiteral("SELECT NULL::date")).isNull());
+}
+
+// The server's text of numbers and date-times at the edges, as the values it
+// names: signs, zero, scales beyond a double's digits, integers past 64 bits,
+// dates before 1900 and before year 1, fractions of a second, the infinities.
+// A wall-clock value without a zone reads as written even where the local
+// clock skipped that hour (a daylight-saving gap).
+TEST_F(PostgresExecute, NumbersAndDateTimesReadAsTheServerWritesThem)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo"); // clocks went from 00:00 to 01:00 on 2018-11-04
+    tzset();
+    const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return Value::fromDateTime(platform::fromQDate(QDate(y, mo, d)) + platform::EncodeTime(h, mi, s, ms));
+    };
+    const struct {
+        const char *sql;
+        Value expected;
+    } cases[] = {
+        {"SELECT numeric '-12.250'", Value::fromFloat(-12.25)},
+        {"SELECT numeric '0'", Value::fromFloat(0)},
+        {"SELECT numeric '-0.000000000000000000000123'", Value::fromFloat(-1.23e-22)},
+        {"SELECT numeric '0.1000000000000000055511151231257827021181583404541015625'", Value::fromFloat(0.1)},
+        {"SELECT CAST(-9223372036854775808 AS numeric(19))", Value::fromInteger(-9223372036854775807LL - 1)},
+        {"SELECT CAST(0 AS numeric(9))", Value::fromInteger(0)},
+        {"SELECT CAST(-42 AS numeric(9))", Value::fromInteger(-42)},
+        // Past 64 bits a whole number is the nearest double.
+        {"SELECT CAST(99999999999999999999 AS numeric(20))", Value::fromFloat(1e20)},
+        {"SELECT CAST(1e300 AS numeric) * 10", Value::fromFloat(1e301)},
+        {"SELECT CAST(1e300 AS numeric) * 1e100", Value::fromFloat(HUGE_VAL)},
+        {"SELECT CAST(-1e-300 AS numeric) * 1e-100", Value::fromFloat(0)},
+        {"SELECT numeric '-Infinity'", Value::fromFloat(-HUGE_VAL)},
+        {"SELECT float8 '-0.1'", Value::fromFloat(-0.1)},
+        {"SELECT float8 '4.9e-324'", Value::fromFloat(4.9e-324)},
+        {"SELECT int2 '-32768'", Value::fromInteger(-32768)},
+        {"SELECT date '2024-02-29'", at(2024, 2, 29)},
+        {"SELECT timestamp '1969-12-31 23:59:59.999'", at(1969, 12, 31, 23, 59, 59, 999)},
+        {"SELECT timestamp '1899-12-30 00:00:00'", Value::fromDateTime(0)},
+        {"SELECT timestamp '1850-07-01 06:00:00'", at(1850, 7, 1, 6)},
+        {"SELECT timestamp '0001-01-01 00:00:01'", at(1, 1, 1, 0, 0, 1)},
+        {"SELECT timestamp '0044-03-15 12:00:00 BC'", at(-44, 3, 15, 12)},
+        {"SELECT date '0001-12-31 BC'", at(-1, 12, 31)},
+        {"SELECT timestamp '2000-02-29 12:00:00.5'", at(2000, 2, 29, 12, 0, 0, 500)},
+        {"SELECT timestamp '2000-02-29 12:00:00.123456'", at(2000, 2, 29, 12, 0, 0, 123)},
+        {"SELECT timestamp '2000-02-29 12:00:00.0005'", at(2000, 2, 29, 12, 0, 0, 1)},
+        {"SELECT timestamp '2000-12-31 23:59:59.9996'", at(2001, 1, 1)},
+        {"SELECT timestamp '2018-11-04 00:30:00'", at(2018, 11, 4, 0, 30)},
+        {"SELECT timestamp '12345-06-07 08:09:10'", at(12345, 6, 7, 8, 9, 10)},
+        {"SELECT timestamp 'infinity'", Value()},
+        {"SELECT date '-infinity'", Value()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Value v = scalar(*conn, QString::fromUtf8(c.sql));
+        EXPECT_EQ(v.type(), c.expected.type());
+        if (c.expected.type() == FieldType::Float && std::isnan(c.expected.asFloat()))
+            EXPECT_TRUE(std::isnan(v.asFloat()));
+        else if (c.expected.type() == FieldType::DateTime) // exact: the same day and millisecond
+            EXPECT_EQ(v.asDateTime(), c.expected.asDateTime()) << v.asDateTime() - c.expected.asDateTime();
+        else
+            EXPECT_EQ(v, c.expected) << v.asString().toStdString();
+    }
+    EXPECT_TRUE(std::isnan(scalar(*conn, QStringLiteral("SELECT numeric 'NaN'")).asFloat()));
+    // A value with a zone is the local wall clock of that instant.
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT timestamptz '2024-06-01 12:00:00+00'")).asDateTime(),
+              at(2024, 6, 1, 9).asDateTime());
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }
 
 TEST_F(PostgresExecute, RowsAffectedAndTransactionsThroughPlainStatements)
