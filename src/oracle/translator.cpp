@@ -290,6 +290,10 @@ private:
         return QStringLiteral("(SELECT VALUE FROM %1.NLS_SESSION_PARAMETERS WHERE PARAMETER = '%2')")
             .arg(tempSchema(), QLatin1String(parameter));
     }
+    // An expression of binds and constants alone, evaluated once per execution
+    // on the server: an uncorrelated scalar subquery (an InitPlan) instead of a
+    // call per row. Not in CREATE and ALTER (a DEFAULT takes no subquery).
+    QString once(const QString &expr) const { return m_ddl ? expr : QStringLiteral("(SELECT %1)").arg(expr); }
     // The schema of the connection's own tables.
     QString tempSchema() const { return m_pg ? QStringLiteral("pg_temp") : QStringLiteral("temp"); }
     // operand (starting at token at) as text in the session's format where
@@ -301,7 +305,7 @@ private:
         const bool param = it == m_implicit.end() && at >= 0 && at < int(m_toks.size())
                            && m_toks[size_t(at)].kind == TokenKind::Param && operand.trimmed() == text(at);
         if (param && m_pg)
-            return QStringLiteral("ORA_TEXT(%1, %2, %3)").arg(operand, nls("NLS_NUMERIC_CHARACTERS"), nls("NLS_DATE_FORMAT"));
+            return once(QStringLiteral("ORA_TEXT(%1, %2, %3)").arg(operand, nls("NLS_NUMERIC_CHARACTERS"), nls("NLS_DATE_FORMAT")));
         // Embedded, the statement's slot for the parameter says whether it was bound as a date.
         const int n = param ? text(at).mid(1).toInt() : 0;
         if (n > 0 && n <= kMaxParamDateSlots)
@@ -2023,9 +2027,9 @@ private:
             // The server's clock at the statement's start, in whole seconds,
             // and its session user as Oracle shows it.
             if (first == QLatin1String("SYSDATE"))
-                return m_pg ? QStringLiteral("CAST(statement_timestamp() AS timestamp(0))") : QStringLiteral("?%1").arg(kSysdateSlot);
+                return m_pg ? once(QStringLiteral("CAST(statement_timestamp() AS timestamp(0))")) : QStringLiteral("?%1").arg(kSysdateSlot);
             if (first == QLatin1String("USER"))
-                return m_pg ? QStringLiteral("ORA_USER()") : QStringLiteral("?%1").arg(kUserSlot);
+                return m_pg ? once(QStringLiteral("ORA_USER()")) : QStringLiteral("?%1").arg(kUserSlot);
         }
         if ((parts.size() == 2 || parts.size() == 3) && !isCall
             && (parts.last() == QLatin1String("NEXTVAL") || parts.last() == QLatin1String("CURRVAL"))) {
