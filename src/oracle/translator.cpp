@@ -760,6 +760,14 @@ private:
             if (arg < int(m_toks.size()) && m_toks[size_t(arg)].kind == TokenKind::Param && a[0].trimmed() == text(arg))
                 return implicitText(arg, a[0]);
         }
+        // A bound value in a literal mask is the same on every row: once per execution.
+        if (a.size() == 2 && name == QLatin1String("TO_CHAR") && m_pg && open >= 0) {
+            static const QRegularExpression literal(QStringLiteral("^'(?:[^']|'')*'$"));
+            const int arg = nextSig(open + 1, int(m_toks.size()));
+            if (arg < int(m_toks.size()) && m_toks[size_t(arg)].kind == TokenKind::Param && a[0].trimmed() == text(arg)
+                && literal.match(a[1].trimmed()).hasMatch())
+                return once(QStringLiteral("ORA_TO_CHAR(%1, %2)").arg(a[0], a[1]));
+        }
         if (a.size() == 2 && name == QLatin1String("TO_CHAR") && !m_pg)
             return QStringLiteral("ORA_TO_CHAR(%1, %2, %3)").arg(a[0], a[1], nls("NLS_NUMERIC_CHARACTERS"));
         if (a.size() == 1 && name == QLatin1String("TO_DATE"))

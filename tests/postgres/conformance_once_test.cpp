@@ -4,6 +4,7 @@
 // statement and USER is the session's user throughout; a bound value joined
 // with || reads as text in the session's format.
 #include "dialect_fixture.h"
+#include "platform/format.h"
 
 using db::Value;
 using namespace dialecttest;
@@ -13,12 +14,19 @@ namespace {
 TEST_F(DialectCases, ConformanceValuesFixedForTheStatement)
 {
     const Value seven = Value::fromInteger(7), x = Value::fromString(QStringLiteral("x"));
+    const Value from = Value::fromDateTime(platform::EncodeDate(2024, 3, 1)), to = Value::fromDateTime(platform::EncodeDate(2024, 3, 10));
     expectOnBoth({
         // One value on every row, beside the row's own.
         {"SELECT ID, USER, ?1 || '-' || NOME FROM ORVEX_VEN.ITEM ORDER BY ID", {seven},
          "1|ORVEX_TEST|7-Alfa;2|ORVEX_TEST|7-Beta;3|ORVEX_TEST|7-Gama", nullptr},
         {"SELECT COUNT(DISTINCT SYSDATE), COUNT(DISTINCT USER), COUNT(*) FROM ORVEX_VEN.ITEM A, ORVEX_VEN.ITEM B", {},
          "1|1|9", nullptr},
+        // A bound date in a literal mask (the report's period), per row and grouped.
+        {"SELECT ID, TO_CHAR(?1, 'DD/MM/YYYY') || ' a ' || TO_CHAR(?2, 'DD/MM/YYYY') FROM ORVEX_VEN.ITEM ORDER BY ID",
+         {from, to}, "1|01/03/2024 a 10/03/2024;2|01/03/2024 a 10/03/2024;3|01/03/2024 a 10/03/2024", nullptr},
+        {"SELECT TO_CHAR(?1, 'YYYY \"m\" MM'), COUNT(*) FROM ORVEX_VEN.ITEM GROUP BY TO_CHAR(?1, 'YYYY \"m\" MM')", {from},
+         "2024 m 03|3", nullptr},
+        {"SELECT COUNT(*) FROM ORVEX_VEN.ITEM WHERE TO_CHAR(DATA, 'DD/MM/YYYY') = TO_CHAR(?1, 'DD/MM/YYYY')", {from}, "1", nullptr},
         // Grouped by it, or beside a grouped column and an aggregate.
         {"SELECT USER, COUNT(*) FROM ORVEX_VEN.ITEM GROUP BY USER", {}, "ORVEX_TEST|3", nullptr},
         {"SELECT NOME, USER, ?1 || COUNT(*) FROM ORVEX_VEN.ITEM GROUP BY NOME ORDER BY NOME", {x},
