@@ -727,7 +727,10 @@ void PostgresConnection::Impl::setUp()
     // the host's standard error.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     // Date-times as the reader expects them, whatever the server's defaults.
-    Result r(PQexec(conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601"));
+    // No JIT: a report's statement over a few hundred thousand rows,
+    // estimated far above the thresholds, spent longer compiling (seconds,
+    // with inlining and optimisation) than it saved.
+    Result r(PQexec(conn, "SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601; SET jit = off"));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         throwResultError(r.get(), conn, QStringLiteral("SET DateStyle = ISO, YMD"));
     if (oracle) {
