@@ -34,66 +34,19 @@ struct Decimal {
     bool zero() const { return digits.isEmpty(); }
 };
 
-Decimal toDecimal(double v)
+Decimal fromDigits(const detail::Digits &g)
 {
     Decimal d;
-    v = std::fabs(v);
-    if (v == 0.0 || !std::isfinite(v))
-        return d;
-    // 15 significant digits in exponent form, "d.ddddddddddddddde±x",
-    // correctly rounded (std::to_chars: reports format many numbers).
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    const char *end = res.ptr;
-    const char *ePos = std::find(static_cast<const char *>(buf), end, 'e');
-    char mant[16];
-    int n = 0;
-    for (const char *c = buf; c < ePos; ++c)
-        if (*c != '.')
-            mant[n++] = *c;
-    while (n > 0 && mant[n - 1] == '0')
-        --n;
-    int exp = 0;
-    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end, exp);
-    d.digits = QString::fromLatin1(mant, n);
-    d.pointPos = exp + 1;
+    d.digits = QString::fromLatin1(g.d, g.n);
+    d.pointPos = g.pointPos;
     return d;
 }
 
-// Rounds to `decimals` places after the point, half away from zero.
-Decimal roundDecimal(Decimal d, int decimals)
-{
-    if (d.zero())
-        return d;
-    const int keep = d.pointPos + decimals; // significant digits kept
-    if (keep >= d.digits.size())
-        return d;
-    if (keep < 0) {
-        d.digits.clear();
-        return d;
-    }
-    const bool up = d.digits.at(keep) >= QLatin1Char('5');
-    QString kept = d.digits.left(keep);
-    if (up) {
-        int i = kept.size() - 1;
-        while (i >= 0 && kept.at(i) == QLatin1Char('9')) {
-            kept[i] = QLatin1Char('0');
-            --i;
-        }
-        if (i < 0) {
-            kept.prepend(QLatin1Char('1'));
-            d.pointPos += 1;
-        } else {
-            kept[i] = QChar(kept.at(i).unicode() + 1);
-        }
-    }
-    while (kept.endsWith(QLatin1Char('0')))
-        kept.chop(1);
-    d.digits = kept;
-    if (d.digits.isEmpty())
-        d.pointPos = 0;
-    return d;
-}
+// 15 significant digits, correctly rounded (std::to_chars: reports format many numbers).
+Decimal toDecimal(double v) { return fromDigits(detail::toDigits(v)); }
+
+// v rounded to `decimals` places after the point, half away from zero.
+Decimal roundedDecimal(double v, int decimals) { return fromDigits(detail::roundDigits(detail::toDigits(v), decimals)); }
 
 QString intPart(const Decimal &d)
 {
@@ -212,10 +165,10 @@ QString formatWithSection(const MaskSection &s, double absValue, const FormatSet
             exp = int(std::floor(std::log10(mant))) - (intDigits - 1);
             mant = mant / std::pow(10.0, exp);
         }
-        Decimal d = roundDecimal(toDecimal(mant), s.maxDec);
+        Decimal d = roundedDecimal(mant, s.maxDec);
         if (!d.zero() && d.pointPos > intDigits) { // rounding carried into a new digit
             exp += 1;
-            d = roundDecimal(toDecimal(mant / 10.0), s.maxDec);
+            d = roundedDecimal(mant / 10.0, s.maxDec);
         }
         QString ip = intPart(d);
         while (ip.size() < intDigits)
@@ -232,7 +185,7 @@ QString formatWithSection(const MaskSection &s, double absValue, const FormatSet
         out += QLatin1Char('E') + (exp < 0 ? QStringLiteral("-") : (s.expSign == QLatin1String("+") ? QStringLiteral("+") : QString())) + e;
         return out + s.suffix;
     }
-    const Decimal d = roundDecimal(toDecimal(absValue), s.maxDec);
+    const Decimal d = roundedDecimal(absValue, s.maxDec);
     QString ip = intPart(d);
     while (ip.size() < s.minInt)
         ip.prepend(QLatin1Char('0'));
@@ -395,7 +348,7 @@ QString FormatFloat(const QString &mask, double v, const FormatSettings &fs)
     const bool negative = v < 0;
     const double av = std::fabs(v);
     // The zero section applies to values that print as zero with the first section.
-    const bool roundsToZero = roundDecimal(toDecimal(av), pos.scientific ? 15 : pos.maxDec).zero();
+    const bool roundsToZero = roundedDecimal(av, pos.scientific ? 15 : pos.maxDec).zero();
     if (parts.size() >= 3 && roundsToZero && !parts.at(2).isEmpty())
         return formatWithSection(parseSection(parts.at(2)), 0.0, fs);
     if (negative && !roundsToZero) {
@@ -408,7 +361,7 @@ QString FormatFloat(const QString &mask, double v, const FormatSettings &fs)
 
 QString FormatNumber(double v, int decimals, bool thousands, const FormatSettings &fs)
 {
-    const Decimal d = roundDecimal(toDecimal(v), decimals);
+    const Decimal d = roundedDecimal(v, decimals);
     QString ip = intPart(d);
     if (ip.isEmpty())
         ip = QStringLiteral("0");

@@ -70,16 +70,7 @@ private:
     bool m_over = false;
 };
 
-namespace {
-
-// A non-negative number's 15 significant digits without trailing zeros; the
-// point after `pointPos` of them (format.cpp's Decimal, on the stack).
-struct Digits {
-    char d[20];
-    int n = 0;
-    int pointPos = 0;
-    bool zero() const { return n == 0; }
-};
+namespace detail {
 
 Digits toDigits(double v)
 {
@@ -137,6 +128,16 @@ Digits roundDigits(Digits d, int decimals)
         d.pointPos = 0;
     return d;
 }
+
+} // namespace detail
+
+using detail::Digits;
+using detail::roundDigits;
+using detail::toDigits;
+
+namespace {
+
+
 
 // The integer digits (padded with zeros up to the point, at least minInt of
 // them, grouped in thousands when asked), then the point and the fraction's

@@ -11,6 +11,24 @@
 
 namespace platform {
 
+namespace detail {
+
+// A non-negative number's 15 significant digits without trailing zeros; the
+// point after `pointPos` of them (shared by format.cpp and the fast paths).
+struct Digits {
+    char d[20];
+    int n = 0;
+    int pointPos = 0;
+    bool zero() const { return n == 0; }
+};
+
+// v's digits (its sign dropped): none for zero and what is not finite.
+Digits toDigits(double v);
+// Half away from zero to `decimals` places after the point.
+Digits roundDigits(Digits d, int decimals);
+
+} // namespace detail
+
 // Where one value's text is written. Its view stays valid until the buffer's
 // next use.
 class FormatBuffer {

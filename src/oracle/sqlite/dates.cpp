@@ -13,7 +13,12 @@
 
 namespace oracle {
 
-void oraAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
+namespace {
+
+// d plus whole months, at d's time of day. ADD_MONTHS (endOfMonth) keeps a
+// month's last day the last day and moves a day the target month has not to
+// its end; DATE + INTERVAL of months fails there with Oracle's ORA-01839.
+void addMonths(sqlite3_context *ctx, sqlite3_value **argv, bool endOfMonth)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -22,20 +27,29 @@ void oraAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
     double d = 0, add = 0;
     if (!dateArg(ctx, argv[0], d) || !numberArg(ctx, argv[1], add))
         return;
-    const DateParts p = splitDays(d);
     // Past 12 * 15000 months no start date stays inside Oracle's years (and
     // the month count stays far from overflowing).
     if (!(std::fabs(add) < 180000.0)) {
         sqlite3_result_error(ctx, kYearRange, -1);
         return;
     }
+    const DateParts p = splitDays(d);
     const qint64 months = qint64(p.y) * 12 + (p.mo - 1) + qint64(std::trunc(add));
     const int y = int(months >= 0 ? months / 12 : (months - 11) / 12);
     const int m = int(months - qint64(y) * 12) + 1;
-    // The last day of a month maps to the last day of the target month.
-    const int day = p.d == monthDays(p.y, p.mo) ? monthDays(y, m) : std::min(p.d, monthDays(y, m));
+    int day = p.d;
+    if (endOfMonth)
+        day = p.d == monthDays(p.y, p.mo) ? monthDays(y, m) : std::min(p.d, monthDays(y, m));
+    else if (p.d > monthDays(y, m)) {
+        sqlite3_result_error(ctx, "ORA-01839: date not valid for month specified", -1);
+        return;
+    }
     resultDate(ctx, joinDays(daysFromCivil(y, unsigned(m), unsigned(day)), p.h, p.mi, p.s));
 }
+
+} // namespace
+
+void oraAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv) { addMonths(ctx, argv, true); }
 
 void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -124,34 +138,7 @@ void oraExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_error(ctx, "ORA-30076: invalid extract field for extract source", -1);
 }
 
-} // namespace oracle
-
-namespace oracle {
-
-// DATE + INTERVAL of months: the same day and time n months on; a day the
-// target month has not is Oracle's ORA-01839 (ADD_MONTHS moves to its end).
-void oraAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    double d = 0, add = 0;
-    if (!dateArg(ctx, argv[0], d) || !numberArg(ctx, argv[1], add))
-        return;
-    if (!(std::fabs(add) < 180000.0)) {
-        sqlite3_result_error(ctx, kYearRange, -1);
-        return;
-    }
-    const DateParts p = splitDays(d);
-    const qint64 months = qint64(p.y) * 12 + (p.mo - 1) + qint64(std::trunc(add));
-    const int y = int(months >= 0 ? months / 12 : (months - 11) / 12);
-    const int m = int(months - qint64(y) * 12) + 1;
-    if (p.d > monthDays(y, m)) {
-        sqlite3_result_error(ctx, "ORA-01839: date not valid for month specified", -1);
-        return;
-    }
-    resultDate(ctx, joinDays(daysFromCivil(y, unsigned(m), unsigned(p.d)), p.h, p.mi, p.s));
-}
+// DATE + INTERVAL of months: the same day and time n months on.
+void oraAddYm(sqlite3_context *ctx, int, sqlite3_value **argv) { addMonths(ctx, argv, false); }
 
 } // namespace oracle
