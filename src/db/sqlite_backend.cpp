@@ -217,7 +217,11 @@ public:
           m_user(sessionUser(paramValue(m_params, QStringLiteral("USER NAME"))))
     {
     }
-    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+    ~SqliteConnection() override
+    {
+        sqlite3_finalize(m_nlsQuery);
+        sqlite3_close_v2(m_db);
+    }
 
     sqlite3 *handle() const { return m_db; }
 
@@ -531,20 +535,21 @@ private:
     }
 
     // The session's value of an NLS parameter into slot (NULL without one,
-    // as the table's own lookup gives).
+    // as the table's own lookup gives); the lookup is prepared once.
     void bindSessionParameter(sqlite3_stmt *stmt, int slot, const char *parameter)
     {
-        sqlite3_stmt *q = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS WHERE PARAMETER = ?1", -1, &q, nullptr)
-            == SQLITE_OK) {
-            sqlite3_bind_text(q, 1, parameter, -1, SQLITE_STATIC);
-            if (sqlite3_step(q) == SQLITE_ROW) {
-                sqlite3_bind_value(stmt, slot, sqlite3_column_value(q, 0));
-                sqlite3_finalize(q);
+        if (!m_nlsQuery)
+            sqlite3_prepare_v3(m_db, "SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS WHERE PARAMETER = ?1", -1,
+                               SQLITE_PREPARE_PERSISTENT, &m_nlsQuery, nullptr);
+        if (m_nlsQuery) {
+            sqlite3_bind_text(m_nlsQuery, 1, parameter, -1, SQLITE_STATIC);
+            const bool found = sqlite3_step(m_nlsQuery) == SQLITE_ROW;
+            if (found)
+                sqlite3_bind_value(stmt, slot, sqlite3_column_value(m_nlsQuery, 0));
+            sqlite3_reset(m_nlsQuery);
+            if (found)
                 return;
-            }
         }
-        sqlite3_finalize(q);
         sqlite3_bind_null(stmt, slot);
     }
 
@@ -605,6 +610,7 @@ private:
     }
 
     sqlite3 *m_db;
+    sqlite3_stmt *m_nlsQuery = nullptr; // the session's NLS value of a parameter
     QString m_dir;
     QStringList m_params;
     QString m_user;
