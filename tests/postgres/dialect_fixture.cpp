@@ -255,6 +255,26 @@ void DialectCases::TearDown()
     PgDatabaseTest::TearDown();
 }
 
+namespace {
+
+// A query that changes nothing, so it may run twice: the second time with the
+// server putting every part it may into a parallel worker.
+bool rerunnable(const QString &sql)
+{
+    const QString s = sql.trimmed().toUpper();
+    return (s.startsWith(QLatin1String("SELECT")) || s.startsWith(QLatin1String("WITH")))
+           && !s.contains(QLatin1String("NEXTVAL"));
+}
+
+void forceParallel(db::Connection &c, bool on)
+{
+    execNative(c, QStringLiteral("SELECT set_config(CASE WHEN current_setting('server_version_num')::int >= 160000"
+                                 " THEN 'debug_parallel_query' ELSE 'force_parallel_mode' END, '%1', false)")
+                      .arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
+} // namespace
+
 void DialectCases::expectOnBoth(const std::vector<Case> &cases)
 {
     for (const auto &c : cases) {
@@ -262,6 +282,15 @@ void DialectCases::expectOnBoth(const std::vector<Case> &cases)
         for (db::Connection *conn : {embedded.get(), server.get()}) {
             SCOPED_TRACE(conn->backendName().toStdString());
             const Outcome o = run(*conn, QString::fromUtf8(c.sql), c.params);
+            // A function labelled safe for a parallel worker that is not (one
+            // reading the session's temporary tables, say) fails only there.
+            if (conn == server.get() && rerunnable(QString::fromUtf8(c.sql))) {
+                forceParallel(*conn, true);
+                const Outcome p = run(*conn, QString::fromUtf8(c.sql), c.params);
+                forceParallel(*conn, false);
+                EXPECT_EQ(p.error.toStdString(), o.error.toStdString()) << "in a parallel worker";
+                EXPECT_EQ(p.rows.toStdString(), o.rows.toStdString()) << "in a parallel worker";
+            }
             const QString expected = QString::fromUtf8(c.rows);
             if (expected.startsWith(QLatin1String("ORA-"))) {
                 EXPECT_EQ(o.error.toStdString(), expected.toStdString()) << o.rows.toStdString();

@@ -518,6 +518,32 @@ $f$;
 CREATE OR REPLACE FUNCTION orvex_ora.ora_currval(seq text) RETURNS numeric LANGUAGE sql VOLATILE AS $f$
   SELECT CAST(currval(orvex_ora.ora_sequence(seq)) AS numeric)
 $f$;
+
+-- What a parallel worker may run. Unlabelled, every function counts as unsafe
+-- and no statement that calls one (every translated report) runs in parallel.
+-- IMMUTABLE ones read only their arguments: safe. STABLE ones may read the
+-- session's NLS table, a temporary table only the leader sees: restricted to
+-- it. VOLATILE ones change state (sequences), and a PL/pgSQL body with an
+-- exception handler opens a subtransaction, which no process may during a
+-- parallel operation: both stay unsafe.
+DO $$
+DECLARE f record;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure AS sig, p.provolatile, p.proparallel,
+                  p.prolang = (SELECT oid FROM pg_catalog.pg_language WHERE lanname = 'plpgsql')
+                    AND p.prosrc ~* '\mEXCEPTION\s+WHEN\M' AS handler
+             FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+            WHERE n.nspname = 'orvex_ora' AND p.prokind = 'f' LOOP
+    DECLARE want "char" := CASE WHEN f.provolatile = 'v' OR f.handler THEN 'u'
+                                WHEN f.provolatile = 's' THEN 'r' ELSE 's' END;
+    BEGIN
+      IF want <> f.proparallel THEN
+        EXECUTE format('ALTER FUNCTION %s PARALLEL %s', f.sig,
+                       CASE want WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED' ELSE 'UNSAFE' END);
+      END IF;
+    END;
+  END LOOP;
+END $$;
 )SQL";
 
 } // namespace
