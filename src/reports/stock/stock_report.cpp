@@ -122,6 +122,13 @@ RunResult runReport(StockQueries &queries, StockLayouts &layouts, const Request 
     db::Query &q = r.synthetic ? queries.Q_RelatorioSintetico : queries.Q_Relatorio;
     report::Report &rep = r.synthetic ? layouts.ppRelatorioSintetico : layouts.ppRelatorioAnalitico;
     bindParams(q, p);
+    // The logo is read before the rows start: on a server connection a
+    // statement run while a query's rows arrive first puts all the rest of
+    // them aside. Its before-print handler then finds it loaded.
+    if (r.synthetic)
+        layouts.ppRelatorioSinteticoBeforePrint();
+    else
+        layouts.ppRelatorioAnaliticoBeforePrint();
     q.open();
 
     RunResult result;
