@@ -29,6 +29,12 @@ public:
     // Runs one statement. Parameters are marked ?1, ?2, ... in sqlText, each number
     // standing for params[n-1] wherever it occurs. Throws platform::EDatabaseError.
     virtual std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) = 0;
+    // The same, for rows the caller reads forward and to the end at once (a
+    // report, an export): a backend may take them in bulk.
+    virtual std::unique_ptr<Cursor> executeReadThrough(const QString &sqlText, const std::vector<Value> &params)
+    {
+        return execute(sqlText, params);
+    }
     virtual QString backendName() const = 0;
     // Rows changed by the last DML statement.
     virtual qint64 rowsAffected() const = 0;

@@ -14,11 +14,13 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <libpq-fe.h>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace db {
@@ -169,11 +171,17 @@ int oracleNumber(const QString &oracleText) { return oracleText.mid(4, 5).toInt(
                          oracle.isEmpty() ? 0 : oracleNumber(oracle));
 }
 
-// Discards what is left of the current command's results.
+// Discards what is left of the current command's results (rows of a COPY
+// included).
 void drain(PGconn *conn)
 {
-    while (PGresult *r = PQgetResult(conn))
+    while (PGresult *r = PQgetResult(conn)) {
+        const bool copy = PQresultStatus(r) == PGRES_COPY_OUT;
         PQclear(r);
+        char *line = nullptr;
+        while (copy && PQgetCopyData(conn, &line, 0) > 0)
+            PQfreemem(line);
+    }
 }
 
 bool isTextType(Oid t) { return t == kText || t == kVarchar || t == kBpchar || t == kName || t == kChar || t == kUnknown; }
@@ -311,12 +319,9 @@ qint64 parseInteger(const char *s, int len, bool *ok)
     return v;
 }
 
-Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
+// A value the server wrote as text (not NULL).
+Value textValue(const char *s, int len, Oid type, int typmod)
 {
-    if (PQgetisnull(r, row, col))
-        return {};
-    const char *s = PQgetvalue(r, row, col);
-    const int len = PQgetlength(r, row, col);
     switch (type) {
     case kInt2: case kInt4: case kInt8: case kOid: {
         bool ok = false;
@@ -347,6 +352,58 @@ Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
     }
     default:
         return Value::fromString(QString::fromUtf8(s, len));
+    }
+}
+
+Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
+{
+    if (PQgetisnull(r, row, col))
+        return {};
+    return textValue(PQgetvalue(r, row, col), PQgetlength(r, row, col), type, typmod);
+}
+
+// A field of COPY's text format without its backslash escapes.
+void unescapeCopyField(const char *s, const char *end, std::string &out)
+{
+    out.clear();
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    while (s < end) {
+        if (*s != '\\' || s + 1 >= end) {
+            out += *s++;
+            continue;
+        }
+        const char c = s[1];
+        s += 2;
+        switch (c) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'x':
+            if (s < end && hex(*s) >= 0) {
+                int v = hex(*s++);
+                if (s < end && hex(*s) >= 0)
+                    v = v * 16 + hex(*s++);
+                out += char(v);
+            } else {
+                out += 'x';
+            }
+            break;
+        default:
+            if (octal(c)) {
+                int v = c - '0';
+                for (int k = 0; k < 2 && s < end && octal(*s); ++k)
+                    v = v * 8 + (*s++ - '0');
+                out += char(v);
+            } else {
+                out += c;
+            }
+        }
     }
 }
 
@@ -468,7 +525,11 @@ struct PostgresConnection::Impl {
     void detachActive();
     const oracle::TableColumns *columnsOf(const QString &schema, const QString &table);
     std::shared_ptr<const oracle::Translation> translation(const QString &sql);
-    std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText);
+    // bulk: a query's rows through COPY (for a caller that reads them all at once).
+    std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText,
+                                bool bulk = false);
+    std::unique_ptr<Cursor> copyRows(const PGresult *meta, const QString &query, bool cancellable, const QString &sqlText);
+    bool readThrough = false; // the statement being run is executeReadThrough's
     std::unique_ptr<Cursor> changeRole(const oracle::Translation::RoleChange &rc, const std::vector<Value> &params,
                                        const QString &sqlText);
     void exec(const char *sql, const QString &forError);
@@ -479,8 +540,10 @@ namespace {
 
 class PgCursor final : public Cursor {
 public:
-    PgCursor(PostgresConnection::Impl *owner, const PGresult *meta, QString statement, bool cancelOnClose)
-        : m_owner(owner), m_statement(std::move(statement)), m_cancelOnClose(cancelOnClose)
+    // copy: the rows come as COPY's text lines, in the columns meta describes.
+    PgCursor(PostgresConnection::Impl *owner, const PGresult *meta, QString statement, bool cancelOnClose,
+             bool copy = false)
+        : m_owner(owner), m_statement(std::move(statement)), m_cancelOnClose(cancelOnClose), m_copy(copy)
     {
         const int n = meta ? PQnfields(meta) : 0;
         for (int i = 0; i < n; ++i) {
@@ -534,12 +597,8 @@ public:
             rethrow();
         if (!streaming())
             return false;
-        Result r(PQgetResult(m_owner->conn));
-        if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
-            m_row = rowOf(r.get());
+        if (receive(m_row))
             return true;
-        }
-        finish(std::move(r));
         if (m_error)
             rethrow();
         return false;
@@ -553,19 +612,87 @@ public:
     // (and any error after them) wait here, beyond a few MB in a temporary file.
     void detach()
     {
-        while (streaming()) {
-            Result r(PQgetResult(m_owner->conn));
-            if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
-                m_buffer.push(rowOf(r.get()));
-            else
-                finish(std::move(r));
-        }
+        std::vector<Value> row;
+        while (streaming())
+            if (receive(row))
+                m_buffer.push(std::move(row));
     }
 
     void orphan() { m_owner = nullptr; }
 
 private:
     bool streaming() const { return m_owner && m_owner->active == this; }
+
+    // The next row from the server; false at the end of them (or at an error,
+    // then kept for the caller).
+    bool receive(std::vector<Value> &row)
+    {
+        PGconn *conn = m_owner->conn;
+        if (!m_copy) {
+            Result r(PQgetResult(conn));
+            if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+                row = rowOf(r.get());
+                return true;
+            }
+            finish(std::move(r));
+            return false;
+        }
+        char *line = nullptr;
+        const int n = PQgetCopyData(conn, &line, 0);
+        if (n > 0) {
+            const bool ok = copyRow(line, n, row);
+            PQfreemem(line);
+            if (ok)
+                return true;
+            // Never from the server's own COPY of the columns described.
+            drain(conn);
+            m_owner->active = nullptr;
+            m_owner->noteTransaction();
+            m_error = std::make_exception_ptr(EDatabaseError(
+                QStringLiteral("The server's rows do not match the statement's columns\n") + oracle::redactSecrets(m_statement.trimmed())));
+            return false;
+        }
+        if (line)
+            PQfreemem(line);
+        finish(Result(PQgetResult(conn)));
+        return false;
+    }
+
+    // One line of COPY's text format: fields between tabs, \N for NULL.
+    bool copyRow(const char *line, int n, std::vector<Value> &row)
+    {
+        const char *p = line, *end = line + n;
+        if (end > p && end[-1] == '\n')
+            --end;
+        row.clear();
+        row.reserve(m_types.size());
+        for (size_t col = 0; col < m_types.size(); ++col) {
+            if (col > 0) {
+                if (p >= end || *p != '\t')
+                    return false;
+                ++p;
+            }
+            const char *start = p;
+            bool escaped = false;
+            while (p < end && *p != '\t') {
+                if (*p == '\\') {
+                    escaped = true;
+                    ++p;
+                }
+                if (p < end)
+                    ++p;
+            }
+            if (p - start == 2 && start[0] == '\\' && start[1] == 'N') {
+                row.emplace_back();
+            } else if (!escaped) {
+                row.push_back(textValue(start, int(p - start), m_types[col], m_mods[col]));
+            } else {
+                unescapeCopyField(start, p, m_scratch);
+                row.push_back(textValue(m_scratch.data(), int(m_scratch.size()), m_types[col], m_mods[col]));
+            }
+        }
+        return p == end;
+    }
 
     std::vector<Value> rowOf(const PGresult *r) const
     {
@@ -582,7 +709,7 @@ private:
     {
         PGconn *conn = m_owner->conn;
         m_owner->active = nullptr;
-        if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        if (r && (PQresultStatus(r.get()) == PGRES_TUPLES_OK || (m_copy && PQresultStatus(r.get()) == PGRES_COMMAND_OK))) {
             m_owner->noteCommand(r.get());
         } else {
             try {
@@ -604,6 +731,8 @@ private:
     PostgresConnection::Impl *m_owner;
     QString m_statement;
     bool m_cancelOnClose;
+    bool m_copy;
+    std::string m_scratch;
     QStringList m_names;
     std::vector<Oid> m_types;
     std::vector<int> m_mods;
@@ -973,7 +1102,7 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
     d->ensureConnected(sqlText);
     d->noteTransaction();
     if (!d->oracle)
-        return d->run(sqlText, params, sqlText);
+        return d->run(sqlText, params, sqlText, d->readThrough);
     static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
     const bool role = setRole.match(sqlText).hasMatch();
     try {
@@ -994,6 +1123,16 @@ std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, cons
     }
 }
 
+std::unique_ptr<Cursor> PostgresConnection::executeReadThrough(const QString &sqlText, const std::vector<Value> &params)
+{
+    d->readThrough = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{d->readThrough};
+    return execute(sqlText, params);
+}
+
 std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &sqlText, const std::vector<Value> &params)
 {
     // The Oracle dialect rendered for the server, once per statement text.
@@ -1012,7 +1151,7 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &s
     if (!tr->block) {
         resultNames = &tr->resultNames;
         try {
-            std::unique_ptr<Cursor> c = run(tr->statements.value(0), params, sqlText);
+            std::unique_ptr<Cursor> c = run(tr->statements.value(0), params, sqlText, readThrough);
             resultNames = nullptr;
             return c;
         } catch (...) {
@@ -1170,8 +1309,76 @@ const oracle::TableColumns *PostgresConnection::Impl::columnsOf(const QString &s
     return out;
 }
 
+namespace {
+
+// The server's text of a bound value where a mark stood, typed as the bound
+// value is; empty where none can stand (a blob, or text the connection
+// cannot quote).
+QString literalOf(PGconn *conn, const Bound &b, bool textForUntyped)
+{
+    if (b.format != 0)
+        return {};
+    const char *type = b.type == kInt8 ? "int8" : b.type == kNumeric ? "numeric" : b.type == kTimestamp ? "timestamp"
+                     : b.type == kText || (b.type == 0 && textForUntyped) ? "text" : nullptr;
+    if (b.type != 0 && !type)
+        return {};
+    QString value = QStringLiteral("NULL");
+    if (b.data) {
+        char *quoted = PQescapeLiteral(conn, b.data->constData(), size_t(b.data->size()));
+        if (!quoted)
+            return {};
+        value = QString::fromUtf8(quoted);
+        PQfreemem(quoted);
+    }
+    return type ? QStringLiteral("CAST(%1 AS pg_catalog.%2)").arg(value, QLatin1String(type)) : value;
+}
+
+} // namespace
+
+// The statement with the bound values standing in its text as quoted
+// literals, for COPY, which takes no parameters: typed as they are bound,
+// untyped ones inferred from where they stand, as a parameter's type is.
+// Empty when one cannot stand there.
+QString withLiterals(PGconn *conn, const QString &text, const std::vector<Bound> &bound, bool textForUntyped)
+{
+    bool ok = true;
+    QString query = postgres::detail::replaceMarks(text, [&](int n) {
+        const QString literal = n >= 1 && size_t(n) <= bound.size() ? literalOf(conn, bound[size_t(n - 1)], textForUntyped)
+                                                                    : QString();
+        ok = ok && !literal.isEmpty();
+        return literal;
+    });
+    while (!query.isEmpty() && (query.back().isSpace() || query.back() == QLatin1Char(';')))
+        query.chop(1);
+    return ok ? query : QString();
+}
+
+// COPY (query) TO STDOUT: the rows as lines of one stream, none a result of
+// its own, and the server may run the query in parallel as it would the
+// statement. meta, the prepared statement's description (made again at every
+// run, which checks it against the tables as they now are), gives the
+// columns' names and types.
+std::unique_ptr<Cursor> PostgresConnection::Impl::copyRows(const PGresult *meta, const QString &query, bool cancellable,
+                                                           const QString &sqlText)
+{
+    // On a line of its own: a comment at the end of the statement ends with it.
+    const QByteArray copy = "COPY (" + query.toUtf8() + "\n) TO STDOUT";
+    if (!PQsendQuery(conn, copy.constData())) {
+        drain(conn);
+        throwResultError(nullptr, conn, sqlText);
+    }
+    Result first(PQgetResult(conn));
+    if (first && PQresultStatus(first.get()) == PGRES_COPY_OUT) {
+        auto cursor = std::make_unique<PgCursor>(this, meta, sqlText, cancellable, true);
+        active = cursor.get();
+        return cursor;
+    }
+    drain(conn);
+    throwResultError(first.get(), conn, sqlText);
+}
+
 std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, const std::vector<Value> &params,
-                                                      const QString &sqlText)
+                                                      const QString &sqlText, bool bulk)
 {
     Impl *const d = this;
     std::vector<bool> used;
@@ -1196,7 +1403,9 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
         formats.push_back(b.format);
     }
 
-    const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && firstWord(sqlTextIn) == QLatin1String("SELECT");
+    const QString word = firstWord(sqlTextIn);
+    const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && word == QLatin1String("SELECT");
+    bulk = bulk && (word == QLatin1String("SELECT") || word == QLatin1String("WITH"));
     bool textForUntyped = false, reprepared = false;
     for (;;) {
         std::vector<Oid> types;
@@ -1217,6 +1426,20 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
                 continue;
             }
             throwResultError(failure.get(), d->conn, sqlText);
+        }
+        if (const QString query = bulk ? withLiterals(d->conn, sqlTextIn, bound, textForUntyped) : QString(); !query.isEmpty()) {
+            Result meta(PQdescribePrepared(d->conn, name.constData()));
+            if (meta && PQresultStatus(meta.get()) == PGRES_COMMAND_OK && PQnfields(meta.get()) > 0)
+                return copyRows(meta.get(), query, cancellable, sqlText);
+            const QByteArray sqlstate(meta ? PQresultErrorField(meta.get(), PG_DIAG_SQLSTATE) : nullptr);
+            if (sqlstate == "0A000" && !reprepared && PQtransactionStatus(d->conn) == PQTRANS_IDLE) {
+                reprepared = true;
+                Result dealloc(PQexec(d->conn, ("DEALLOCATE " + name).constData()));
+                d->forget(key);
+                continue;
+            }
+            if (!meta || PQresultStatus(meta.get()) != PGRES_COMMAND_OK)
+                throwResultError(meta.get(), d->conn, sqlText);
         }
         if (!PQsendQueryPrepared(d->conn, name.constData(), maxIndex, values.data(), lengths.data(), formats.data(), 0)) {
             drain(d->conn);
@@ -1323,9 +1546,10 @@ QString redactedServerName(const QString &serverName)
     return maskPasswords(s, {});
 }
 
-QString positionalParams(const QString &sql, std::vector<bool> *used)
+namespace detail {
+
+QString replaceMarks(const QString &sql, const std::function<QString(int)> &mark)
 {
-    std::vector<bool> seen;
     QString out;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
@@ -1367,19 +1591,29 @@ QString positionalParams(const QString &sql, std::vector<bool> *used)
             qsizetype d = i + 1;
             while (d < n && sql[d].isDigit())
                 ++d;
-            const int index = sql.mid(i + 1, d - i - 1).toInt();
-            if (index > 0) { // a ?0 becomes a $0, which the server refuses
-                if (size_t(index) > seen.size())
-                    seen.resize(size_t(index));
-                seen[size_t(index - 1)] = true;
-            }
-            out += QLatin1Char('$') + QString::number(index);
+            out += mark(sql.mid(i + 1, d - i - 1).toInt());
             i = d;
             continue;
         }
         out += QStringView(sql).mid(i, end - i);
         i = end;
     }
+    return out;
+}
+
+} // namespace detail
+
+QString positionalParams(const QString &sql, std::vector<bool> *used)
+{
+    std::vector<bool> seen;
+    QString out = detail::replaceMarks(sql, [&seen](int index) {
+        if (index > 0) { // a ?0 becomes a $0, which the server refuses
+            if (size_t(index) > seen.size())
+                seen.resize(size_t(index));
+            seen[size_t(index - 1)] = true;
+        }
+        return QLatin1Char('$') + QString::number(index);
+    });
     if (used)
         *used = std::move(seen);
     return out;

@@ -52,6 +52,8 @@ public:
     PostgresConnection &operator=(const PostgresConnection &) = delete;
 
     std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params) override;
+    // A query's rows come as COPY's stream (no result object per row).
+    std::unique_ptr<Cursor> executeReadThrough(const QString &sqlText, const std::vector<Value> &params) override;
     QString backendName() const override;
     qint64 rowsAffected() const override;
     pg_conn *nativeHandle() const;
@@ -97,6 +99,11 @@ QString redactedServerName(const QString &serverName);
 // ?N marks to $N outside strings, quoted names, comments and dollar-quoted
 // bodies; used receives, for every N from 1 to the highest used, whether it occurs.
 QString positionalParams(const QString &sql, std::vector<bool> *used = nullptr);
+
+namespace detail {
+// sql with each ?N mark (as positionalParams finds them) replaced by mark(N).
+QString replaceMarks(const QString &sql, const std::function<QString(int)> &mark);
+} // namespace detail
 
 } // namespace postgres
 } // namespace db

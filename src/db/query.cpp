@@ -153,7 +153,8 @@ void Query::open()
     const std::vector<Value> values = paramValues();
     Database &db = database();
     Connection &conn = db.connection();
-    m_cursor = conn.execute(m_prepared, values);
+    // A unidirectional query's rows are read once, in order.
+    m_cursor = m_uniDirectional ? conn.executeReadThrough(m_prepared, values) : conn.execute(m_prepared, values);
     m_registeredOn = &db;
     db.registerDataSet(this);
 

@@ -149,12 +149,26 @@ std::unique_ptr<db::Connection> connect()
     return c;
 }
 
+namespace {
+
+// The current test's name as part of an SQL name: a parameterized test's
+// has a slash.
+QString testNameForSql()
+{
+    QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+    for (QChar &c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            c = QLatin1Char('_');
+    return name.left(40);
+}
+
+} // namespace
+
 void PgTest::SetUp()
 {
     if (!cluster().failure.isEmpty())
         FAIL() << cluster().failure.toStdString();
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    schemaName = QStringLiteral("t_%1_%2").arg(QString::fromLatin1(info->name()).toLower().left(40)).arg(getpid());
+    schemaName = QStringLiteral("t_%1_%2").arg(testNameForSql()).arg(getpid());
     conn = db::connect(QStringLiteral("ORACLE"), params() << QStringLiteral("SQL DIALECT=PostgreSQL"));
     conn->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName), {});
     conn->execute(QStringLiteral("CREATE SCHEMA ") + schemaName, {});
@@ -198,8 +212,7 @@ void PgDatabaseTest::SetUp()
     PgTest::SetUp();
     if (HasFatalFailure())
         return;
-    const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    dbName = QStringLiteral("db_%1_%2").arg(test.toLower().left(40)).arg(getpid());
+    dbName = QStringLiteral("db_%1_%2").arg(testNameForSql()).arg(getpid());
     conn->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + dbName, {});
     conn->execute(QStringLiteral("CREATE DATABASE ") + dbName, {});
 }

@@ -175,11 +175,11 @@ void execNative(db::Connection &c, const QString &script) { db::postgres::execut
 
 platform::TDateTime at(int y, int mo, int d, int h) { return platform::EncodeDate(y, mo, d) + h / 24.0; }
 
-Outcome run(db::Connection &c, const QString &sql, const std::vector<Value> &params)
+Outcome run(db::Connection &c, const QString &sql, const std::vector<Value> &params, bool readThrough)
 {
     Outcome o;
     try {
-        auto cur = c.execute(sql, params);
+        auto cur = readThrough ? c.executeReadThrough(sql, params) : c.execute(sql, params);
         QStringList names, rows;
         for (int i = 0; i < cur->columnCount(); ++i)
             names << cur->columnName(i);
@@ -257,8 +257,9 @@ void DialectCases::TearDown()
 
 namespace {
 
-// A query that changes nothing, so it may run twice: the second time with the
-// server putting every part it may into a parallel worker.
+// A query that changes nothing, so it may run again: read as a report reads
+// its rows, and with the server putting every part it may into a parallel
+// worker.
 bool rerunnable(const QString &sql)
 {
     const QString s = sql.trimmed().toUpper();
@@ -285,6 +286,10 @@ void DialectCases::expectOnBoth(const std::vector<Case> &cases)
             // A function labelled safe for a parallel worker that is not (one
             // reading the session's temporary tables, say) fails only there.
             if (conn == server.get() && rerunnable(QString::fromUtf8(c.sql))) {
+                const Outcome r = run(*conn, QString::fromUtf8(c.sql), c.params, true);
+                EXPECT_EQ(r.error.toStdString(), o.error.toStdString()) << "read through";
+                EXPECT_EQ(r.rows.toStdString(), o.rows.toStdString()) << "read through";
+                EXPECT_EQ(r.names.toStdString(), o.names.toStdString()) << "read through";
                 forceParallel(*conn, true);
                 const Outcome p = run(*conn, QString::fromUtf8(c.sql), c.params);
                 forceParallel(*conn, false);

@@ -18,8 +18,9 @@ struct Outcome {
 };
 
 // Runs sql on c: rows as text (NULL, numbers in their shortest form, dates as
-// yyyy-MM-dd hh:mm:ss), or the Oracle code of its error.
-Outcome run(db::Connection &c, const QString &sql, const std::vector<db::Value> &params = {});
+// yyyy-MM-dd hh:mm:ss), or the Oracle code of its error; readThrough: through
+// executeReadThrough, as a report reads its rows.
+Outcome run(db::Connection &c, const QString &sql, const std::vector<db::Value> &params = {}, bool readThrough = false);
 
 platform::TDateTime at(int y, int mo, int d, int h = 0);
 

@@ -38,9 +38,37 @@ TEST(PostgresParams, MarksBecomePositionalOutsideQuotesAndComments)
     }
 }
 
-class PostgresExecute : public PgTest {};
+// A connection whose every statement runs as executeReadThrough (a report's
+// way of reading rows: a query's rows then come through COPY).
+class ReadThrough final : public db::Connection {
+public:
+    explicit ReadThrough(std::unique_ptr<db::Connection> c) : m_inner(std::move(c)) {}
+    std::unique_ptr<db::Cursor> execute(const QString &sql, const std::vector<Value> &params) override
+    {
+        return m_inner->executeReadThrough(sql, params);
+    }
+    QString backendName() const override { return m_inner->backendName(); }
+    qint64 rowsAffected() const override { return m_inner->rowsAffected(); }
 
-TEST_F(PostgresExecute, ParametersBindAsTheirValuesSay)
+private:
+    std::unique_ptr<db::Connection> m_inner;
+};
+
+// Every case both ways: rows one by one and read through.
+class PostgresExecute : public PgTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (GetParam() && conn)
+            conn = std::make_unique<ReadThrough>(std::move(conn));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PostgresExecute, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ReadThrough" : "OneByOne"; });
+
+TEST_P(PostgresExecute, ParametersBindAsTheirValuesSay)
 {
     const double day = platform::EncodeDate(2024, 2, 29);
     const double moment = day + platform::EncodeTime(13, 45, 30, 250);
@@ -82,7 +110,41 @@ TEST_F(PostgresExecute, ParametersBindAsTheirValuesSay)
     EXPECT_THROW(conn->execute(QStringLiteral("SELECT ?2"), {Value::fromInteger(1)}), EDatabaseError);
 }
 
-TEST_F(PostgresExecute, ColumnTypesAndValuesFromTheServersTypes)
+// Texts with the characters COPY's text format escapes, and bound texts that
+// would end a quoted literal early: each arrives as it was, none runs.
+TEST_P(PostgresExecute, TextsArriveAndBindAsTheyAre)
+{
+    conn->execute(QStringLiteral("CREATE TABLE victim (id int)"), {});
+    const QString hostile = QStringLiteral("x'); DROP TABLE victim; --");
+    const QString quoted = QStringLiteral("it's \\ a \\' \t tab $$ ?1 \\N");
+    const struct {
+        const char *sql;
+        std::vector<Value> params;
+        Value expected;
+    } cases[] = {
+        {"SELECT E'a\\tb\\nc\\rd'", {}, Value::fromString(QStringLiteral("a\tb\nc\rd"))},
+        {"SELECT E'back\\\\slash\\b\\f\\013'", {}, Value::fromString(QStringLiteral("back\\slash\b\f\v"))},
+        {"SELECT '\\N'", {}, Value::fromString(QStringLiteral("\\N"))},
+        {"SELECT '\\N', NULL::text, ''", {}, Value::fromString(QStringLiteral("\\N"))},
+        {"SELECT E'\\x01\\x7f é 😀'", {}, Value::fromString(QStringLiteral("\x01\x7f é 😀"))},
+        {"SELECT ?1", {Value::fromString(hostile)}, Value::fromString(hostile)},
+        {"SELECT ?1 || ?2", {Value::fromString(quoted), Value::fromString(hostile)}, Value::fromString(quoted + hostile)},
+        {"SELECT length(?1) /* ?1 */ -- ?2", {Value::fromString(quoted)}, Value::fromInteger(quoted.size())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto r = rows(*conn, QString::fromUtf8(c.sql), c.params);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0][0], c.expected) << r[0][0].asString().toStdString();
+        if (r[0].size() == 3) {
+            EXPECT_TRUE(r[0][1].isNull());
+            EXPECT_FALSE(r[0][2].isNull()) << "the server's own SQL keeps an empty text";
+        }
+    }
+    EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM victim")).asInteger(), 0);
+}
+
+TEST_P(PostgresExecute, ColumnTypesAndValuesFromTheServersTypes)
 {
     conn->execute(QStringLiteral("CREATE TABLE typed (i2 int2, i4 int4, i8 int8, n numeric, n12 numeric(12,2), n9 numeric(9), "
                                  "f float8, t text, v varchar(10), c char(3), d date, ts timestamp, b bytea, j json)"), {});
@@ -128,7 +190,7 @@ TEST_F(PostgresExecute, ColumnTypesAndValuesFromTheServersTypes)
 // dates before 1900 and before year 1, fractions of a second, the infinities.
 // A wall-clock value without a zone reads as written even where the local
 // clock skipped that hour (a daylight-saving gap).
-TEST_F(PostgresExecute, NumbersAndDateTimesReadAsTheServerWritesThem)
+TEST_P(PostgresExecute, NumbersAndDateTimesReadAsTheServerWritesThem)
 {
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "America/Sao_Paulo"); // clocks went from 00:00 to 01:00 on 2018-11-04
@@ -194,7 +256,7 @@ TEST_F(PostgresExecute, NumbersAndDateTimesReadAsTheServerWritesThem)
     tzset();
 }
 
-TEST_F(PostgresExecute, RowsAffectedAndTransactionsThroughPlainStatements)
+TEST_P(PostgresExecute, RowsAffectedAndTransactionsThroughPlainStatements)
 {
     conn->execute(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, qty int)"), {});
     conn->execute(QStringLiteral("INSERT INTO t SELECT i, i FROM generate_series(1, 5) i"), {});
@@ -224,7 +286,7 @@ TEST_F(PostgresExecute, RowsAffectedAndTransactionsThroughPlainStatements)
     EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM t")).asInteger(), 6);
 }
 
-TEST_F(PostgresExecute, CursorsInterleaveCloseEarlyAndReportLateErrors)
+TEST_P(PostgresExecute, CursorsInterleaveCloseEarlyAndReportLateErrors)
 {
     // Another statement while a cursor is being read: both go on.
     auto outer = conn->execute(QStringLiteral("SELECT i FROM generate_series(1, 1000) i"), {});
@@ -299,7 +361,7 @@ long residentKb()
     return parts.size() > 1 ? parts[1].toLong() * 4 : -1;
 }
 
-TEST_F(PostgresExecute, AMillionRowsReadForwardInFlatMemory)
+TEST_P(PostgresExecute, AMillionRowsReadForwardInFlatMemory)
 {
     // Read alone, and with another statement run on the connection after the
     // first thousand rows (the rest then waits aside, mostly in a temporary file).
@@ -328,7 +390,7 @@ TEST_F(PostgresExecute, AMillionRowsReadForwardInFlatMemory)
     }
 }
 
-TEST_F(PostgresExecute, AReaderInRepeatableReadKeepsItsSnapshotWhileAnotherInserts)
+TEST_P(PostgresExecute, AReaderInRepeatableReadKeepsItsSnapshotWhileAnotherInserts)
 {
     conn->execute(QStringLiteral("CREATE TABLE labels (id int PRIMARY KEY, qty numeric(12,2))"), {});
     conn->execute(QStringLiteral("INSERT INTO labels SELECT i, 1.5 FROM generate_series(1, 50000) i"), {});
