@@ -355,13 +355,6 @@ Value textValue(const char *s, int len, Oid type, int typmod)
     }
 }
 
-Value readValue(const PGresult *r, int row, int col, Oid type, int typmod)
-{
-    if (PQgetisnull(r, row, col))
-        return {};
-    return textValue(PQgetvalue(r, row, col), PQgetlength(r, row, col), type, typmod);
-}
-
 // A field of COPY's text format without its backslash escapes.
 void unescapeCopyField(const char *s, const char *end, std::string &out)
 {
@@ -556,6 +549,7 @@ public:
             m_types.push_back(PQftype(meta, i));
             m_mods.push_back(PQfmod(meta, i));
         }
+        m_lastText.resize(m_types.size());
     }
 
     ~PgCursor() override
@@ -685,22 +679,38 @@ private:
             if (p - start == 2 && start[0] == '\\' && start[1] == 'N') {
                 row.emplace_back();
             } else if (!escaped) {
-                row.push_back(textValue(start, int(p - start), m_types[col], m_mods[col]));
+                row.push_back(field(col, start, int(p - start)));
             } else {
                 unescapeCopyField(start, p, m_scratch);
-                row.push_back(textValue(m_scratch.data(), int(m_scratch.size()), m_types[col], m_mods[col]));
+                row.push_back(field(col, m_scratch.data(), int(m_scratch.size())));
             }
         }
         return p == end;
     }
 
-    std::vector<Value> rowOf(const PGresult *r) const
+    std::vector<Value> rowOf(const PGresult *r)
     {
         std::vector<Value> row;
         row.reserve(m_types.size());
         for (size_t i = 0; i < m_types.size(); ++i)
-            row.push_back(readValue(r, 0, int(i), m_types[i], m_mods[i]));
+            row.push_back(PQgetisnull(r, 0, int(i)) ? Value() : field(i, PQgetvalue(r, 0, int(i)), PQgetlength(r, 0, int(i))));
         return row;
+    }
+
+    // A column's value from the server's text. A text the same as the
+    // column's in the row before (a report's line and product names, its
+    // heading columns) shares that row's string: no copy, no decoding.
+    Value field(size_t col, const char *s, int len)
+    {
+        if (!isTextType(m_types[col]))
+            return textValue(s, len, m_types[col], m_mods[col]);
+        LastText &last = m_lastText[col];
+        if (!last.set || last.raw.size() != size_t(len) || std::memcmp(last.raw.data(), s, size_t(len)) != 0) {
+            last.raw.assign(s, size_t(len));
+            last.value = textValue(s, len, m_types[col], m_mods[col]);
+            last.set = true;
+        }
+        return last.value;
     }
 
     // The end of the rows: a completion (rows affected) or an error, then
@@ -733,6 +743,12 @@ private:
     bool m_cancelOnClose;
     bool m_copy;
     std::string m_scratch;
+    struct LastText {
+        std::string raw;
+        Value value;
+        bool set = false;
+    };
+    std::vector<LastText> m_lastText; // per column
     QStringList m_names;
     std::vector<Oid> m_types;
     std::vector<int> m_mods;
