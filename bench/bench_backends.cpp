@@ -1,10 +1,13 @@
 // orvex-estoque on the same demo host database as a directory of SQLite files
 // and on a PostgreSQL server (a private cluster this program starts and stops):
 // creation time, and each layout's wall time, CPU time and peak resident
-// memory of the orvex-estoque process, per backend, in one run. The server
-// runs with its default memory settings (work_mem 4 MB: the sort of the
-// analytical report goes to disk there, as on a server nobody tuned).
-// usage: bench_backends [N]   (labels; default 1000000)
+// memory of the orvex-estoque process, per backend, in one run: the medians
+// of RUNS runs, the backends taking turns (so a drift in the machine's speed
+// touches both), and the server's wall time over the embedded one. The
+// server runs with its default memory settings (work_mem 4 MB: the sort of
+// the analytical report goes to disk there, as on a server nobody tuned);
+// run under taskset, the server's processes share the same cores.
+// usage: bench_backends [N [RUNS]]   (labels, default 1000000; runs, default 3)
 #include "pgcluster_script.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -63,8 +67,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 labels = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
-    if (labels <= 0) {
-        std::fprintf(stderr, "usage: bench_backends [N]\n");
+    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    if (labels <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_backends [N [RUNS]]\n");
         return 2;
     }
     // Under /tmp when root: the server runs as an unprivileged user who must reach it.
@@ -93,7 +98,7 @@ int main(int argc, char **argv)
     const QString server = QStringLiteral("host=%1 dbname=orvex_bench user=orvex_test").arg(socket);
     const QString dir = tmp.filePath(QStringLiteral("hostdb"));
 
-    std::printf("%lld labels; orvex-estoque, whole period, company 1\n\n", static_cast<long long>(labels));
+    std::printf("%lld labels; orvex-estoque, whole period, company 1; medians of %d runs\n\n", static_cast<long long>(labels), runs);
     std::printf("%-10s %-12s %9s %9s %10s\n", "backend", "step", "wall s", "CPU s", "peak MB");
     int failures = 0;
     const auto show = [&](const char *backend, const char *step, const Run &r) {
@@ -109,14 +114,34 @@ int main(int argc, char **argv)
     const Backend backends[] = {{"embedded", dir}, {"server", server}};
     for (const Backend &b : backends)
         show(b.name, "create", spawn(QStringLiteral(ORVEX_HOSTDB), QStringList{QStringLiteral("create"), b.db} + create));
+    const auto median = [](std::vector<Run> all, double Run::*field) {
+        std::sort(all.begin(), all.end(), [field](const Run &a, const Run &b) { return a.*field < b.*field; });
+        return all[all.size() / 2].*field;
+    };
     for (const bool synthetic : {false, true}) {
-        for (const Backend &b : backends) {
-            QStringList args{"--db", b.db, "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099", "--user",
-                             "orvex_test", "--pdf", tmp.filePath(QStringLiteral("r.pdf"))};
-            if (synthetic)
-                args << QStringLiteral("--sintetico");
-            show(b.name, synthetic ? "synthetic" : "analytical", spawn(QStringLiteral(ORVEX_ESTOQUE), args));
+        std::vector<Run> of[2];
+        for (int k = 0; k < runs; ++k)
+            for (int i = 0; i < 2; ++i) {
+                QStringList args{"--db", backends[i].db, "--empresa", "1", "--de", "01/01/2000", "--ate", "31/12/2099",
+                                 "--user", "orvex_test", "--pdf", tmp.filePath(QStringLiteral("r.pdf"))};
+                if (synthetic)
+                    args << QStringLiteral("--sintetico");
+                of[i].push_back(spawn(QStringLiteral(ORVEX_ESTOQUE), args));
+            }
+        double wall[2];
+        for (int i = 0; i < 2; ++i) {
+            Run m;
+            m.status = 0;
+            for (const Run &r : of[i]) {
+                m.status = std::max(m.status, r.status);
+                m.peakKb = std::max(m.peakKb, r.peakKb);
+            }
+            m.seconds = wall[i] = median(of[i], &Run::seconds);
+            m.cpu = median(of[i], &Run::cpu);
+            show(backends[i].name, synthetic ? "synthetic" : "analytical", m);
         }
+        std::printf("%-10s %-12s %9.2fx\n", "server/emb", synthetic ? "synthetic" : "analytical", wall[1] / wall[0]);
+        std::fflush(stdout);
     }
     script(QStringLiteral("stop"), cluster);
     return failures == 0 ? 0 : 1;
