@@ -355,14 +355,11 @@ Value textValue(const char *s, int len, Oid type, int typmod)
     }
 }
 
-// A field of COPY's text format without its backslash escapes.
+// A field of COPY's text format without its backslash escapes (COPY TO
+// writes these and no others: the control characters and the backslash).
 void unescapeCopyField(const char *s, const char *end, std::string &out)
 {
     out.clear();
-    auto octal = [](char c) { return c >= '0' && c <= '7'; };
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
     while (s < end) {
         if (*s != '\\' || s + 1 >= end) {
             out += *s++;
@@ -377,25 +374,7 @@ void unescapeCopyField(const char *s, const char *end, std::string &out)
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'v': out += '\v'; break;
-        case 'x':
-            if (s < end && hex(*s) >= 0) {
-                int v = hex(*s++);
-                if (s < end && hex(*s) >= 0)
-                    v = v * 16 + hex(*s++);
-                out += char(v);
-            } else {
-                out += 'x';
-            }
-            break;
-        default:
-            if (octal(c)) {
-                int v = c - '0';
-                for (int k = 0; k < 2 && s < end && octal(*s); ++k)
-                    v = v * 8 + (*s++ - '0');
-                out += char(v);
-            } else {
-                out += c;
-            }
+        default: out += c;
         }
     }
 }
