@@ -1402,6 +1402,17 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
     const bool cancellable = PQtransactionStatus(d->conn) == PQTRANS_IDLE && word == QLatin1String("SELECT");
     bulk = bulk && (word == QLatin1String("SELECT") || word == QLatin1String("WITH"));
     bool textForUntyped = false, reprepared = false;
+    // A table changed under a prepared statement whose result shape it fixed
+    // (the server's answer r, to running or describing it): prepare it again, once.
+    const auto prepareAgain = [&](const PGresult *r, const QByteArray &name, const QString &key) {
+        const QByteArray sqlstate(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+        if (sqlstate != "0A000" || reprepared || PQtransactionStatus(d->conn) != PQTRANS_IDLE)
+            return false;
+        reprepared = true;
+        Result dealloc(PQexec(d->conn, ("DEALLOCATE " + name).constData()));
+        d->forget(key);
+        return true;
+    };
     for (;;) {
         std::vector<Oid> types;
         QString key = text;
@@ -1426,13 +1437,8 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
             Result meta(PQdescribePrepared(d->conn, name.constData()));
             if (meta && PQresultStatus(meta.get()) == PGRES_COMMAND_OK && PQnfields(meta.get()) > 0)
                 return copyRows(meta.get(), query, cancellable, sqlText);
-            const QByteArray sqlstate(meta ? PQresultErrorField(meta.get(), PG_DIAG_SQLSTATE) : nullptr);
-            if (sqlstate == "0A000" && !reprepared && PQtransactionStatus(d->conn) == PQTRANS_IDLE) {
-                reprepared = true;
-                Result dealloc(PQexec(d->conn, ("DEALLOCATE " + name).constData()));
-                d->forget(key);
+            if (prepareAgain(meta.get(), name, key))
                 continue;
-            }
             if (!meta || PQresultStatus(meta.get()) != PGRES_COMMAND_OK)
                 throwResultError(meta.get(), d->conn, sqlText);
         }
@@ -1455,15 +1461,8 @@ std::unique_ptr<Cursor> PostgresConnection::Impl::run(const QString &sqlTextIn, 
                 d->noteCommand(first.get());
             return std::make_unique<PgCursor>(d, status == PGRES_TUPLES_OK ? first.get() : nullptr, sqlText, false);
         }
-        // A table changed under a prepared statement whose result shape it
-        // fixed: prepare it again, once.
-        const QByteArray sqlstate(first ? PQresultErrorField(first.get(), PG_DIAG_SQLSTATE) : nullptr);
-        if (sqlstate == "0A000" && !reprepared && PQtransactionStatus(d->conn) == PQTRANS_IDLE) {
-            reprepared = true;
-            Result dealloc(PQexec(d->conn, ("DEALLOCATE " + name).constData()));
-            d->forget(key);
+        if (prepareAgain(first.get(), name, key))
             continue;
-        }
         throwResultError(first.get(), d->conn, sqlText);
     }
 }
