@@ -489,7 +489,9 @@ struct PostgresConnection::Impl {
     void reconnect(const QString &sqlText);
     void takeSnapshot();
     void restoreSnapshot(const QStringList &tables, const std::vector<QByteArray> &rows, const QByteArray &settings);
-    std::unique_ptr<Cursor> executeOracle(const QString &sqlText, const std::vector<Value> &params);
+    // readThrough: the caller reads a query's rows at once (executeReadThrough).
+    std::unique_ptr<Cursor> execute(const QString &sqlText, const std::vector<Value> &params, bool readThrough);
+    std::unique_ptr<Cursor> executeOracle(const QString &sqlText, const std::vector<Value> &params, bool readThrough);
 
     // The prepared statement's name; empty with the server's answer in failure.
     QByteArray prepared(const QString &key, const QString &text, const std::vector<Oid> &types, Result *failure);
@@ -501,7 +503,6 @@ struct PostgresConnection::Impl {
     std::unique_ptr<Cursor> run(const QString &text, const std::vector<Value> &params, const QString &sqlText,
                                 bool bulk = false);
     std::unique_ptr<Cursor> copyRows(const PGresult *meta, const QString &query, bool cancellable, const QString &sqlText);
-    bool readThrough = false; // the statement being run is executeReadThrough's
     std::unique_ptr<Cursor> changeRole(const oracle::Translation::RoleChange &rc, const std::vector<Value> &params,
                                        const QString &sqlText);
     void exec(const char *sql, const QString &forError);
@@ -618,9 +619,9 @@ private:
             if (ok)
                 return true;
             // Never from the server's own COPY of the columns described.
-            drain(conn);
-            m_owner->active = nullptr;
-            m_owner->noteTransaction();
+            while (PQgetCopyData(conn, &line, 0) > 0)
+                PQfreemem(line);
+            finish(Result(PQgetResult(conn)));
             m_error = std::make_exception_ptr(EDatabaseError(
                 QStringLiteral("The server's rows do not match the statement's columns\n") + oracle::redactSecrets(m_statement.trimmed())));
             return false;
@@ -1093,42 +1094,44 @@ void PostgresConnection::executeScript(const QString &script)
 
 std::unique_ptr<Cursor> PostgresConnection::execute(const QString &sqlText, const std::vector<Value> &params)
 {
-    d->detachActive();
-    d->ensureConnected(sqlText);
-    d->noteTransaction();
-    if (!d->oracle)
-        return d->run(sqlText, params, sqlText, d->readThrough);
-    static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
-    const bool role = setRole.match(sqlText).hasMatch();
-    try {
-        std::unique_ptr<Cursor> c = d->executeOracle(sqlText, params);
-        d->noteTransaction();
-        if (role)
-            d->roleStatement.emplace(sqlText, params);
-        // A statement that may have changed the session's state: a snapshot for a reconnect.
-        const QString word = firstWord(sqlText);
-        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
-            d->takeSnapshot();
-        return c;
-    } catch (...) {
-        // A refused SET ROLE leaves the session without roles.
-        if (role)
-            d->roleStatement.reset();
-        throw;
-    }
+    return d->execute(sqlText, params, false);
 }
 
 std::unique_ptr<Cursor> PostgresConnection::executeReadThrough(const QString &sqlText, const std::vector<Value> &params)
 {
-    d->readThrough = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{d->readThrough};
-    return execute(sqlText, params);
+    return d->execute(sqlText, params, true);
 }
 
-std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &sqlText, const std::vector<Value> &params)
+std::unique_ptr<Cursor> PostgresConnection::Impl::execute(const QString &sqlText, const std::vector<Value> &params,
+                                                          bool readThrough)
+{
+    detachActive();
+    ensureConnected(sqlText);
+    noteTransaction();
+    if (!oracle)
+        return run(sqlText, params, sqlText, readThrough);
+    static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const bool role = setRole.match(sqlText).hasMatch();
+    try {
+        std::unique_ptr<Cursor> c = executeOracle(sqlText, params, readThrough);
+        noteTransaction();
+        if (role)
+            roleStatement.emplace(sqlText, params);
+        // A statement that may have changed the session's state: a snapshot for a reconnect.
+        const QString word = firstWord(sqlText);
+        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+            takeSnapshot();
+        return c;
+    } catch (...) {
+        // A refused SET ROLE leaves the session without roles.
+        if (role)
+            roleStatement.reset();
+        throw;
+    }
+}
+
+std::unique_ptr<Cursor> PostgresConnection::Impl::executeOracle(const QString &sqlText, const std::vector<Value> &params,
+                                                                bool readThrough)
 {
     // The Oracle dialect rendered for the server, once per statement text.
     const std::shared_ptr<const oracle::Translation> tr = translation(sqlText);
