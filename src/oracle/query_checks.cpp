@@ -12,11 +12,11 @@ struct Refusal {
     QString text, detail;
 };
 
-class QueryChecks {
+class QueryChecks : private TokenAccess {
 public:
     QueryChecks(const QString &sql, const std::vector<Token> &toks, const std::vector<int> &pair, const SchemaLookup &schema,
                 const std::function<bool(const QString &)> &isKeyword)
-        : m_src(sql), m_toks(toks), m_pair(pair), m_schema(schema), m_keyword(isKeyword)
+        : TokenAccess(sql, toks, pair), m_schema(schema), m_keyword(isKeyword)
     {
     }
 
@@ -27,40 +27,16 @@ public:
     }
 
 private:
-    const QString &m_src;
-    const std::vector<Token> &m_toks;
-    const std::vector<int> &m_pair;
     const SchemaLookup &m_schema;
     const std::function<bool(const QString &)> &m_keyword;
 
     [[noreturn]] static void fail(const QString &text, const QString &detail = {}) { throw Refusal{text, detail}; }
 
-    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
     QString upper(int i) const { return text(i).toString().toUpper(); }
-    bool significant(int i) const
-    {
-        return m_toks[size_t(i)].kind != TokenKind::Space && m_toks[size_t(i)].kind != TokenKind::Comment;
-    }
-    bool kw(int i, const char *w) const
-    {
-        return m_toks[size_t(i)].kind == TokenKind::Ident && text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    }
-    int nextSig(int i, int e) const
-    {
-        while (i < e && !significant(i))
-            ++i;
-        return i;
-    }
     int matchParen(int i, int e) const
     {
         const int m = m_pair[size_t(i)];
         return m < 0 || m >= e ? e : m;
-    }
-    QString identValue(int i) const
-    {
-        if (m_toks[size_t(i)].kind == TokenKind::QuotedIdent)
-            return text(i).mid(1, text(i).size() - 2).toString().replace(QLatin1String("\"\""), QLatin1String("\""));
-        return upper(i);
     }
     // A dotted name starting at j; j ends on its last part (quoted parts as written).
     QStringList chain(int &j) const
@@ -297,7 +273,7 @@ private:
                     a = nextSig(a + 1, fromEnd);
                 if (a < fromEnd && (m_toks[size_t(a)].kind == TokenKind::QuotedIdent
                                     || (m_toks[size_t(a)].kind == TokenKind::Ident && !m_keyword(upper(a))))) {
-                    src.name = identValue(a);
+                    src.name = ident(a);
                     j = a;
                 }
                 sources.push_back(src);

@@ -97,42 +97,42 @@ std::vector<Token> tokenize(const QString &sql)
 
 namespace oracle {
 
-TokenView::TokenView(const QString &sql) : m_src(sql), m_toks(tokenize(sql))
+TokenView::TokenView(const QString &sql) : TokenStore{tokenize(sql), {}}, TokenAccess(sql, m_ownToks, m_ownPair)
 {
-    m_pair.assign(m_toks.size(), -1);
+    m_ownPair.assign(m_ownToks.size(), -1);
     std::vector<int> open;
     for (int k = 0; k < n(); ++k) {
-        if (m_toks[size_t(k)].unclosed)
+        if (m_ownToks[size_t(k)].unclosed)
             m_broken = true;
         if (op(k, "(")) {
             open.push_back(k);
         } else if (op(k, ")") && !open.empty()) {
-            m_pair[size_t(open.back())] = k;
+            m_ownPair[size_t(open.back())] = k;
             open.pop_back();
         }
     }
     m_broken = m_broken || !open.empty();
 }
 
-bool TokenView::kw(int i, const char *w) const
+bool TokenAccess::kw(int i, const char *w) const
 {
     return i >= 0 && i < n() && kind(i) == TokenKind::Ident &&
            text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
 }
 
-bool TokenView::op(int i, const char *o) const
+bool TokenAccess::op(int i, const char *o) const
 {
     return i >= 0 && i < n() && kind(i) == TokenKind::Op && text(i) == QLatin1String(o);
 }
 
-QString TokenView::ident(int i) const
+QString TokenAccess::ident(int i) const
 {
     if (kind(i) == TokenKind::QuotedIdent)
         return text(i).mid(1, text(i).size() - 2).toString().replace(QLatin1String("\"\""), QLatin1String("\""));
     return text(i).toString().toUpper();
 }
 
-int TokenView::nextSig(int i, int e) const
+int TokenAccess::nextSig(int i, int e) const
 {
     if (e < 0)
         e = n();
@@ -141,7 +141,7 @@ int TokenView::nextSig(int i, int e) const
     return i;
 }
 
-int TokenView::prevSig(int i) const
+int TokenAccess::prevSig(int i) const
 {
     --i;
     while (i >= 0 && !significant(i))

@@ -24,11 +24,17 @@ std::vector<Token> tokenize(const QString &sql);
 
 namespace oracle {
 
-// A statement's tokens with the tests the rewriters share; parentheses are
-// paired once. The text must outlive the view.
-class TokenView {
+// The tests the rewriters and checks share, over a statement's tokens held
+// elsewhere (a TokenView's own, or the translator's); pair maps each '(' to
+// its ')' (the translator's also CASE to its END), -1 for any other token.
+class TokenAccess {
 public:
-    explicit TokenView(const QString &sql);
+    TokenAccess(const QString &sql, const std::vector<Token> &toks, const std::vector<int> &pair)
+        : m_src(sql), m_toks(toks), m_pair(pair)
+    {
+    }
+    TokenAccess(const TokenAccess &) = delete;
+    TokenAccess &operator=(const TokenAccess &) = delete;
 
     int n() const { return int(m_toks.size()); }
     QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
@@ -47,14 +53,28 @@ public:
     int prevSig(int i) const;
     // The closer of the '(' at i, or i.
     int skip(int i) const { return op(i, "(") && m_pair[size_t(i)] > i ? m_pair[size_t(i)] : i; }
-    // An unclosed string, name or comment, or unbalanced parentheses.
-    bool broken() const { return m_broken; }
 
 protected:
     const QString &m_src;
-    std::vector<Token> m_toks;
-    std::vector<int> m_pair; // for each '(' its ')', else -1
+    const std::vector<Token> &m_toks;
+    const std::vector<int> &m_pair;
+};
+
+namespace detail {
+struct TokenStore {
+    std::vector<Token> m_ownToks;
+    std::vector<int> m_ownPair;
     bool m_broken = false;
+};
+} // namespace detail
+
+// A statement's tokens of its own, parentheses paired once. The text must
+// outlive the view.
+class TokenView : protected detail::TokenStore, public TokenAccess {
+public:
+    explicit TokenView(const QString &sql);
+    // An unclosed string, name or comment, or unbalanced parentheses.
+    bool broken() const { return m_broken; }
 };
 
 } // namespace oracle

@@ -96,10 +96,10 @@ OraType firstKnown(std::initializer_list<OraType> types)
     return OraType::Unknown;
 }
 
-class Inference {
+class Inference : private TokenAccess {
 public:
     Inference(const QString &sql, const std::vector<Token> &toks, const std::vector<int> &pair, const SchemaLookup &schema)
-        : m_src(sql), m_toks(toks), m_pair(pair), m_schema(schema)
+        : TokenAccess(sql, toks, pair), m_schema(schema)
     {
     }
 
@@ -115,9 +115,6 @@ public:
     }
 
 private:
-    const QString &m_src;
-    const std::vector<Token> &m_toks;
-    const std::vector<int> &m_pair;
     const SchemaLookup &m_schema;
     QHash<QString, TableColumns> m_with;
     QString m_badText;
@@ -133,20 +130,6 @@ private:
             m_implicit[at] = t;
     }
 
-    QStringView text(int i) const { return QStringView(m_src).mid(m_toks[size_t(i)].pos, m_toks[size_t(i)].len); }
-    TokenKind kind(int i) const { return m_toks[size_t(i)].kind; }
-    bool significant(int i) const { return kind(i) != TokenKind::Space && kind(i) != TokenKind::Comment; }
-    bool kw(int i, const char *w) const
-    {
-        return kind(i) == TokenKind::Ident && text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    }
-    bool op(int i, const char *o) const { return kind(i) == TokenKind::Op && text(i) == QLatin1String(o); }
-    int nextSig(int i, int e) const
-    {
-        while (i < e && !significant(i))
-            ++i;
-        return i;
-    }
     int prevSig(int i, int b) const
     {
         --i;
@@ -161,13 +144,7 @@ private:
         return m > i && m < e ? m : i;
     }
     bool isReserved(int i) const { return kind(i) == TokenKind::Ident && reserved().contains(text(i).toString().toUpper()); }
-    // An identifier's value: unquoted upper-cased, quoted as written.
-    QString ident(int i) const
-    {
-        if (kind(i) == TokenKind::QuotedIdent)
-            return text(i).mid(1, text(i).size() - 2).toString().replace(QLatin1String("\"\""), QLatin1String("\""));
-        return text(i).toString().toUpper();
-    }
+    // A name, not a reserved word.
     bool isName(int i) const { return (kind(i) == TokenKind::Ident && !isReserved(i)) || kind(i) == TokenKind::QuotedIdent; }
     // A dotted name from i; last receives the index of its last part.
     QStringList chain(int i, int e, int &last) const
