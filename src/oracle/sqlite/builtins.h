@@ -18,6 +18,8 @@ extern thread_local std::string t_buf;
 // them); points into the value or into t_buf until the next call.
 const char *textOf(sqlite3_value *v, int &len);
 void resultNumber(sqlite3_context *ctx, double v);
+// Whether any of argv[from, to) is NULL (Oracle's functions then give NULL).
+bool anyNull(sqlite3_value **argv, int from, int to);
 bool numberOverflow(sqlite3_context *ctx, double v);
 bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out);
 bool dateArg(sqlite3_context *ctx, sqlite3_value *v, double &out);

@@ -20,7 +20,7 @@ namespace {
 // its end; DATE + INTERVAL of months fails there with Oracle's ORA-01839.
 void addMonths(sqlite3_context *ctx, sqlite3_value **argv, bool endOfMonth)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (anyNull(argv, 0, 2)) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -68,7 +68,7 @@ void oraLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
 // both are last days; otherwise the difference in days over 31 months.
 void oraMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (anyNull(argv, 0, 2)) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -88,7 +88,7 @@ void oraMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
 // NEXT_DAY(d, 'MONDAY'): the first such weekday after d, at d's time of day.
 void oraNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (anyNull(argv, 0, 2)) {
         sqlite3_result_null(ctx);
         return;
     }

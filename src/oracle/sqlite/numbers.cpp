@@ -79,7 +79,7 @@ void oraRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { truncOrRou
 
 void oraMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (anyNull(argv, 0, 2)) {
         sqlite3_result_null(ctx);
         return;
     }

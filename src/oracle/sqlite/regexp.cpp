@@ -292,14 +292,6 @@ bool outOfRange(sqlite3_context *ctx, qint64 v)
     return false;
 }
 
-bool anyNull(sqlite3_value **argv, int from, int to)
-{
-    for (int i = from; i < to; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return true;
-    return false;
-}
-
 // The source text, copied out of the shared buffer a number's text is made in.
 struct Source {
     std::string own;

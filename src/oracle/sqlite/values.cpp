@@ -14,6 +14,14 @@
 
 namespace oracle {
 
+bool anyNull(sqlite3_value **argv, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
 void resultNumber(sqlite3_context *ctx, double v)
 {
     if (isIntegral(v))
