@@ -187,4 +187,17 @@ std::unique_ptr<db::Query> HostDb::open(const QStringList &sql)
     return q;
 }
 
+QStringList HostDb::rowsOf(const QString &sql, QChar sep, const QString &null)
+{
+    const std::unique_ptr<db::Query> q = open({sql});
+    QStringList out;
+    for (; !q->eof(); q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->fields(i).isNull() ? null : q->fields(i).asString());
+        out << cells.join(sep);
+    }
+    return out;
+}
+
 } // namespace dbtest

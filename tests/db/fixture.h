@@ -34,6 +34,8 @@ protected:
 
     // Runs one statement through a Query and returns it open.
     std::unique_ptr<db::Query> open(const QStringList &sql);
+    // A statement's rows as text, their values joined by sep (NULL as null).
+    QStringList rowsOf(const QString &sql, QChar sep, const QString &null);
     QString dir() const { return m_dir.path(); }
     QStringList params() const;
 

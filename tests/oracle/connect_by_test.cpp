@@ -21,20 +21,7 @@ protected:
                          " (4, 2, 'Picanha'), (5, 2, 'Alcatra'), (6, 3, 'Peito'), (7, NULL, 'Outros'),"
                          " (8, 9, 'Laco A'), (9, 8, 'Laco B');");
     }
-    QString rows(const QString &sql)
-    {
-        db::Query q;
-        q.setSql({sql});
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                cells << q.fields(i).asString();
-            out << cells.join(QLatin1Char(':'));
-        }
-        return out.join(QLatin1Char(' '));
-    }
+    QString rows(const QString &sql) { return rowsOf(sql, QLatin1Char(':'), QString()).join(QLatin1Char(' ')); }
 };
 
 TEST_F(OracleConnectBy, WalksTheTreeDepthFirst)

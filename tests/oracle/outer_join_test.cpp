@@ -11,20 +11,7 @@ namespace {
 class OracleOuterJoin : public HostDb {
 protected:
     // The rows as "a|b" lines ("-" for NULL).
-    QStringList rows(const QString &sql)
-    {
-        db::Query q;
-        q.setSql({sql});
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                cells << (q.fields(i).isNull() ? QStringLiteral("-") : q.fields(i).asString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return rowsOf(sql, QLatin1Char('|'), QStringLiteral("-")); }
 };
 
 // Companies 1, 2, 12; warehouse 1 of company 1, warehouse 2 of company 2.
